@@ -1,0 +1,40 @@
+#include "pager/pager_state.hpp"
+#include "pager/texts.hpp"
+#include "system/bios.hpp"
+#include "system/dos.hpp"
+
+namespace pager {
+
+namespace {
+
+// The bar first, then the text over it character by character, so column 0
+// keeps its attribute; the cursor rests after the last character.
+void show_banner() {
+  bios::set_cursor(VIDEO_PAGE, STATUS_ROW, 1);
+  bios::write_char_attr(VIDEO_PAGE, ' ', BAR_ATTRIBUTE, BAR_LENGTH);
+  bios::set_cursor(VIDEO_PAGE, STATUS_ROW, 0);
+  for (uint8_t column = 0; column < BANNER_LENGTH; ++column) {
+    bios::write_char(VIDEO_PAGE, static_cast<uint8_t>(PAUSE_BANNER[column]), 1);
+    bios::set_cursor(VIDEO_PAGE, STATUS_ROW, static_cast<uint8_t>(column + 1));
+  }
+}
+
+// Leaves the cursor at the start of the blank row, where the next page begins.
+void clear_banner() {
+  bios::set_cursor(VIDEO_PAGE, STATUS_ROW, 0);
+  bios::write_char_attr(VIDEO_PAGE, ' ', NORMAL_ATTRIBUTE, BANNER_LENGTH);
+}
+
+}  // namespace
+
+PageVerdict page_check(uint8_t byte) {
+  if (pager_state.line_count < pager_state.page_length) return PageVerdict::Next;
+  show_banner();
+  dos::flush_and_read_key();  // Ctrl-C here ends the program through DOS
+  clear_banner();
+  pager_state.column = 0;
+  pager_state.line_count = 1;
+  return byte == LF ? PageVerdict::Next : PageVerdict::Again;
+}
+
+}  // namespace pager

@@ -1,0 +1,41 @@
+#include "pager/page_loop.hpp"
+
+#include "pager/pager_state.hpp"
+#include "pager/texts.hpp"
+#include "system/dos.hpp"
+
+namespace pager {
+
+namespace {
+
+// The number of bytes placed in input_buffer, 0 at the end of the input.
+// An error code must never pass for a count.
+uint16_t read_block() {
+  const dos::Result read =
+      dos::read_handle(pager_state.input_handle, pager_state.input_buffer, READ_BLOCK_SIZE);
+  if (read.carry) fail(READ_ERROR_MESSAGE, sizeof READ_ERROR_MESSAGE - 1);
+  return read.value;
+}
+
+}  // namespace
+
+void page_loop() {
+  for (;;) {
+    uint16_t left = read_block();
+    if (left == 0) terminate(0);
+    const uint8_t* next = pager_state.input_buffer;
+    while (left != 0) {
+      const uint8_t byte = *next;
+      if (byte == CTRL_Z) terminate(0);
+      if (account_byte(byte) == ByteVerdict::Write) {
+        dos::display_output(byte);
+        // Again: the byte that filled the page starts the new one.
+        if (page_check(byte) == PageVerdict::Again) continue;
+      }
+      ++next;
+      --left;
+    }
+  }
+}
+
+}  // namespace pager

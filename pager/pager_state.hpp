@@ -1,0 +1,52 @@
+// The pager's one state record, its fixed values and the verdicts its
+// routines pass between them.
+#pragma once
+
+#include <stdint.h>
+
+namespace pager {
+
+inline constexpr uint8_t PAGE_LENGTH = 25;
+inline constexpr uint16_t READ_BLOCK_SIZE = 512;
+inline constexpr uint8_t STATUS_ROW = 24;
+inline constexpr uint8_t BANNER_LENGTH = 78;
+inline constexpr uint8_t BAR_LENGTH = 77;
+inline constexpr uint8_t BAR_ATTRIBUTE = 0x70;
+inline constexpr uint8_t NORMAL_ATTRIBUTE = 0x07;
+inline constexpr uint8_t MIN_DOS_MAJOR = 2;
+inline constexpr uint8_t VIDEO_PAGE = 0;
+
+// Bytes with a meaning of their own.
+inline constexpr uint8_t BEL = 0x07;
+inline constexpr uint8_t BS = 0x08;
+inline constexpr uint8_t TAB = 0x09;
+inline constexpr uint8_t LF = 0x0A;
+inline constexpr uint8_t FF = 0x0C;
+inline constexpr uint8_t CR = 0x0D;
+inline constexpr uint8_t CTRL_Z = 0x1A;
+inline constexpr uint8_t FIRST_PRINTABLE = 0x20;
+
+struct PagerState {
+  uint8_t line_count;    // current line of the page, from 1; the page is full at page_length
+  uint8_t column;        // own count of the place on the line, modulo 256, not the cursor
+  uint8_t page_length;   // line_count at which the banner is shown
+  uint8_t screen_width;  // character columns of the video mode at start
+  uint16_t input_handle;                 // duplicate of the inherited standard input
+  uint8_t input_buffer[READ_BLOCK_SIZE];  // the block last read
+};
+
+// Zero-initialised so that the buffer takes no room in a .COM image; the
+// start values are set by start_up.
+extern PagerState pager_state;
+
+enum class ByteVerdict : uint8_t { Write, Drop };
+enum class PageVerdict : uint8_t { Next, Again };
+
+// Keeps line_count and column for one byte and says whether it is shown.
+ByteVerdict account_byte(uint8_t byte);
+
+// After a byte was shown: pauses with the banner when the page is full and
+// says whether the byte is to be taken again on the new page.
+PageVerdict page_check(uint8_t byte);
+
+}  // namespace pager

@@ -1,0 +1,28 @@
+// The IBM PC BIOS video services (INT 10h) the pager calls, declared once.
+// Each platform implements them in its own folder; the one linked in decides.
+#pragma once
+
+#include <stdint.h>
+
+namespace bios {
+
+// 0Fh: get current video mode.
+struct VideoMode {
+  uint8_t mode;     // AL
+  uint8_t columns;  // AH: character columns of the mode
+  uint8_t page;     // BH: active display page
+};
+VideoMode get_video_mode();
+
+// 02h: set cursor position on `page`.
+void set_cursor(uint8_t page, uint8_t row, uint8_t column);
+
+// 09h: write `count` cells of `character` and `attribute` from the cursor on;
+// the cursor does not move.
+void write_char_attr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count);
+
+// 0Ah: write `character` in `count` cells from the cursor on, keeping their
+// attributes; the cursor does not move.
+void write_char(uint8_t page, uint8_t character, uint16_t count);
+
+}  // namespace bios
