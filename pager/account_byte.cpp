@@ -20,13 +20,9 @@ ByteVerdict account_byte(uint8_t byte) {
       // Stops at 8k + 1; the tab never closes a line.
       state.column = static_cast<uint8_t>((static_cast<uint8_t>(state.column + 7) & 0xF8) + 1);
       return ByteVerdict::Write;
-    case LF:
-      ++state.line_count;
-      return ByteVerdict::Write;
+    case LF: ++state.line_count; return ByteVerdict::Write;
     case CR:
-    case FF:
-      state.column = 0;
-      return ByteVerdict::Write;
+    case FF: state.column = 0; return ByteVerdict::Write;
     default:
       // BEL and the other control codes are shown and change no counter, so
       // that escape sequences in the text do not break the line count.

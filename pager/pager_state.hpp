@@ -27,11 +27,11 @@ inline constexpr uint8_t CTRL_Z = 0x1A;
 inline constexpr uint8_t FIRST_PRINTABLE = 0x20;
 
 struct PagerState {
-  uint8_t line_count;    // current line of the page, from 1; the page is full at page_length
-  uint8_t column;        // own count of the place on the line, modulo 256, not the cursor
-  uint8_t page_length;   // line_count at which the banner is shown
-  uint8_t screen_width;  // character columns of the video mode at start
-  uint16_t input_handle;                 // duplicate of the inherited standard input
+  uint8_t line_count;     // current line of the page, from 1; the page is full at page_length
+  uint8_t column;         // own count of the place on the line, modulo 256, not the cursor
+  uint8_t page_length;    // line_count at which the banner is shown
+  uint8_t screen_width;   // character columns of the video mode at start
+  uint16_t input_handle;  // duplicate of the inherited standard input
   uint8_t input_buffer[READ_BLOCK_SIZE];  // the block last read
 };
 

@@ -10,7 +10,9 @@ PagerState pager_state;
 
 namespace {
 
-[[noreturn]] void refuse_console() { fail(CONSOLE_MESSAGE, sizeof CONSOLE_MESSAGE - 1); }
+[[noreturn]] void refuse_console() {
+  fail(CONSOLE_MESSAGE, sizeof CONSOLE_MESSAGE - 1);
+}
 
 // Opens the console and insists on the handle the binding depends on: DOS
 // gives the lowest free number, so after closing 0 and 1 these are 0 and 1.

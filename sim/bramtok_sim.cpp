@@ -1,0 +1,135 @@
+// bramtok-sim: the pager on the simulated PC, from the command line.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "sim/run_pager.hpp"
+#include "sim/screen_text.hpp"
+#include "system/model/trace_format.hpp"
+
+namespace {
+
+constexpr int CTRL_C_EXIT = 130;
+constexpr int USAGE_EXIT = 2;
+
+constexpr char USAGE[] =
+    "usage: bramtok-sim [--width 40|80] [--dos MAJOR.MINOR] [--stdout-file] [--console-input]\n"
+    "                   [--keys KEYS] [--type-ahead KEYS] [--trace] [FILE]\n";
+
+struct Options {
+  model::MachineConfig config;
+  bool trace = false;
+  std::string file = "-";
+};
+
+// C escapes: \r \n \t \\ \xHH.
+std::vector<model::Key> parse_keys(const std::string& text) {
+  std::vector<model::Key> keys;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      keys.push_back(static_cast<unsigned char>(text[i]));
+      continue;
+    }
+    switch (text[++i]) {
+      case 'r': keys.push_back('\r'); break;
+      case 'n': keys.push_back('\n'); break;
+      case 't': keys.push_back('\t'); break;
+      case 'x':
+        keys.push_back(static_cast<model::Key>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+        i += 2;
+        break;
+      default: keys.push_back(static_cast<unsigned char>(text[i])); break;
+    }
+  }
+  return keys;
+}
+
+bool parse_version(const std::string& text, dos::Version& version) {
+  unsigned major = 0, minor = 0;
+  if (std::sscanf(text.c_str(), "%u.%u", &major, &minor) != 2 || major > 255 || minor > 255) {
+    return false;
+  }
+  version = {static_cast<uint8_t>(major), static_cast<uint8_t>(minor)};
+  return true;
+}
+
+bool parse_options(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (option == "--trace") {
+      options.trace = true;
+    } else if (option == "--stdout-file") {
+      options.config.stdout_file = true;
+    } else if (option == "--console-input") {
+      options.config.stdin_console = true;
+    } else if (option == "--width" && has_value) {
+      const std::string width = argv[++i];
+      if (width != "40" && width != "80") return false;
+      options.config.width = static_cast<uint8_t>(std::stoi(width));
+    } else if (option == "--dos" && has_value) {
+      if (!parse_version(argv[++i], options.config.version)) return false;
+    } else if (option == "--keys" && has_value) {
+      options.config.keys = parse_keys(argv[++i]);
+    } else if (option == "--type-ahead" && has_value) {
+      options.config.type_ahead = parse_keys(argv[++i]);
+    } else if (option.size() > 1 && option[0] == '-') {
+      return false;
+    } else {
+      options.file = option;
+    }
+  }
+  return true;
+}
+
+bool read_data(const std::string& file, std::string& data) {
+  std::ostringstream bytes;
+  if (file == "-") {
+    bytes << std::cin.rdbuf();
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    bytes << in.rdbuf();
+  }
+  data = bytes.str();
+  return true;
+}
+
+int exit_status(const model::End& end) {
+  switch (end.kind) {
+    case model::EndKind::Status: return end.status;
+    case model::EndKind::CtrlC: return CTRL_C_EXIT;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse_options(argc, argv, options)) {
+    std::fputs(USAGE, stderr);
+    return USAGE_EXIT;
+  }
+  if (!options.config.stdin_console && !read_data(options.file, options.config.data)) {
+    std::fprintf(stderr, "bramtok-sim: cannot read %s\n", options.file.c_str());
+    return USAGE_EXIT;
+  }
+  const model::Machine machine = sim::run_pager(options.config);
+  if (options.trace) {
+    for (const std::string& line : machine.trace()) std::cout << line << "\n";
+  }
+  for (size_t i = 0; i < machine.pauses().size(); ++i) {
+    std::cout << sim::screen_block(machine.pauses()[i].screen, "pause " + std::to_string(i + 1));
+  }
+  std::cout << sim::screen_block(machine.screen(), "end");
+  std::cout << "ended: " << model::describe(machine.end()) << "\n";
+  if (options.config.stdout_file) {
+    std::cout << "stdout file: " << model::quoted(machine.stdout_file()) << "\n";
+  }
+  return exit_status(machine.end());
+}

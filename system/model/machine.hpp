@@ -1,0 +1,142 @@
+// A simulated PC for tests: DOS's handle table and devices, the console,
+// the keyboard and the video BIOS, with a trace of every call made to them.
+// The methods are the services themselves; they never unwind, so a
+// runner that decodes real registers can drive them as well as the linked
+// platform functions do.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "system/bios.hpp"
+#include "system/dos.hpp"
+#include "system/model/keyboard.hpp"
+#include "system/model/screen.hpp"
+
+namespace model {
+
+inline constexpr size_t HANDLE_COUNT = 20;
+inline constexpr uint16_t ERROR_ACCESS_DENIED = 0x05;
+inline constexpr uint16_t ERROR_READ_FAULT = 0x1E;
+
+struct MachineConfig {
+  std::string data;             // the file on standard input
+  bool stdin_console = false;   // standard input not redirected: the data is typed
+  bool stdout_file = false;     // standard output redirected to a file
+  uint8_t width = 80;           // 80 (mode 3) or 40 (mode 1) columns
+  dos::Version version{5, 0};   // below 2: DOS 1, which lacks the handle calls and 4Ch
+  std::vector<Key> type_ahead;  // typed before the program started
+  std::vector<Key> keys;        // pressed one by one whenever the program waits
+  std::vector<TimedKey> keys_during_output;
+  bool handle0_closed = false;                      // fault: nothing inherited on standard input
+  bool handle_table_full = false;                   // fault: every free handle taken before start
+  std::optional<unsigned> read_error_after_blocks;  // fault: reads fail after this many
+  size_t call_budget = 20'000'000;                  // a run-away guard
+};
+
+enum class EndKind {
+  Running,
+  Status,            // 4Ch with a return code
+  CtrlC,             // DOS's default Ctrl-C handling
+  TerminateProgram,  // INT 20h: the DOS 1 way
+  WaitingForKey,     // a key wait with no key left to press
+  CallBudget,        // the run-away guard
+};
+
+struct End {
+  EndKind kind = EndKind::Running;
+  uint8_t status = 0;
+  bool operator==(const End&) const = default;
+};
+
+struct Snapshot {
+  Screen screen;
+  bool operator==(const Snapshot&) const = default;
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config);
+
+  // DOS services.
+  dos::Version get_version();
+  void display_string(const char* text);
+  void terminate_with_return_code(uint8_t status);
+  void terminate_program();
+  dos::Result duplicate_handle(dos::Handle handle);
+  dos::Result close_handle(dos::Handle handle);
+  dos::Result open_file(const char* name, dos::Access access);
+  dos::Result read_handle(dos::Handle handle, uint8_t* buffer, uint16_t count);
+  dos::Result write_handle(dos::Handle handle, const uint8_t* data, uint16_t count);
+  void display_output(uint8_t byte);
+  uint8_t flush_and_read_key();
+
+  // BIOS video services.
+  bios::VideoMode get_video_mode();
+  void set_cursor(uint8_t page, uint8_t row, uint8_t column);
+  void write_char_attr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count);
+  void write_char(uint8_t page, uint8_t character, uint16_t count);
+
+  // For a runner to log a call the machine does not know.
+  void record(std::string line) { trace_.push_back(std::move(line)); }
+
+  bool ended() const { return end_.kind != EndKind::Running; }
+  const End& end() const { return end_; }
+  const Screen& screen() const { return screen_; }
+  const std::vector<Snapshot>& pauses() const { return pauses_; }
+  const std::vector<std::string>& trace() const { return trace_; }
+  const std::string& stdout_file() const { return stdout_file_; }
+  const std::string& handle2_bytes() const { return handle2_bytes_; }
+  size_t data_read() const { return data_position_; }
+
+ private:
+  enum class Device : uint8_t { Console, DataFile, StdoutFile, Aux, Printer };
+  struct OpenFile {  // what a handle refers to; duplicates share one
+    Device device;
+    unsigned users;
+  };
+
+  bool dos1() const { return version_.major < 2; }
+  bool count_call();
+  size_t begin_line(std::string call);
+  void finish(EndKind kind, uint8_t status = 0);
+  std::optional<size_t> file_of(dos::Handle handle) const;
+  std::optional<dos::Handle> lowest_free_handle() const;
+  dos::Handle install(size_t file, dos::Handle handle);
+  size_t new_file(Device device);
+  void output_to(dos::Handle handle, uint8_t byte);
+  bool check_break();
+  void end_by_break();
+  std::optional<Key> read_key_or_end();
+  uint16_t read_data(uint8_t* buffer, uint16_t count);
+  uint16_t read_console_line(uint8_t* buffer, uint16_t count);
+
+  dos::Version version_;
+  Screen screen_;
+  Keyboard keyboard_;
+  std::optional<unsigned> read_error_after_blocks_;
+  size_t call_budget_;
+
+  std::vector<OpenFile> files_;                                // DOS's open file table
+  std::array<std::optional<size_t>, HANDLE_COUNT> handles_{};  // the program's handles
+  std::string data_;                                           // the input file
+  size_t data_position_ = 0;                                   // shared by every handle on it
+  unsigned data_reads_ = 0;   // successful reads of the input file so far
+  std::string console_line_;  // typed line not yet handed out
+  size_t outputs_ = 0;        // display output calls so far
+  size_t calls_ = 0;
+  std::string stdout_file_;       // what reached the redirected standard output
+  std::string handle2_bytes_;     // what was written to handle 2
+  std::vector<Snapshot> pauses_;  // the screen at each key wait
+  std::vector<std::string> trace_;
+  End end_;
+};
+
+// The run's end as one line: "status 0", "ctrl-c", ...
+std::string describe(const End& end);
+
+}  // namespace model

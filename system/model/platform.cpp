@@ -1,0 +1,104 @@
+// The DOS and BIOS services of system/dos.hpp and system/bios.hpp on the
+// simulated PC: each call goes to the machine of the running program, and
+// the program's end unwinds back to run_program.
+#include "system/bios.hpp"
+#include "system/dos.hpp"
+#include "system/model/run.hpp"
+
+namespace model {
+
+namespace {
+
+Machine* running = nullptr;  // the machine of the program now in run_program
+
+struct ProgramEnded {};
+
+Machine& machine() {
+  return *running;
+}
+
+// Every service goes through here: once the machine says the program has
+// ended, control goes back to the harness.
+template <typename Result>
+Result after(Result result) {
+  if (running->ended()) throw ProgramEnded{};
+  return result;
+}
+
+void after_void() {
+  if (running->ended()) throw ProgramEnded{};
+}
+
+}  // namespace
+
+void run_program(Machine& program_machine, void (*entry)()) {
+  running = &program_machine;
+  try {
+    entry();
+  } catch (const ProgramEnded&) {
+  }
+  running = nullptr;
+}
+
+}  // namespace model
+
+using model::after;
+using model::after_void;
+using model::machine;
+
+namespace dos {
+
+Version get_version() {
+  return after(machine().get_version());
+}
+void display_string(const char* text) {
+  machine().display_string(text), after_void();
+}
+void terminate_with_return_code(uint8_t status) {
+  machine().terminate_with_return_code(status), after_void();
+}
+void terminate_program() {
+  machine().terminate_program();
+  after_void();
+  throw model::ProgramEnded{};  // INT 20h ends whatever the machine says
+}
+Result duplicate_handle(Handle handle) {
+  return after(machine().duplicate_handle(handle));
+}
+Result close_handle(Handle handle) {
+  return after(machine().close_handle(handle));
+}
+Result open_file(const char* name, Access access) {
+  return after(machine().open_file(name, access));
+}
+Result read_handle(Handle handle, void* buffer, uint16_t count) {
+  return after(machine().read_handle(handle, static_cast<uint8_t*>(buffer), count));
+}
+Result write_handle(Handle handle, const void* data, uint16_t count) {
+  return after(machine().write_handle(handle, static_cast<const uint8_t*>(data), count));
+}
+void display_output(uint8_t byte) {
+  machine().display_output(byte), after_void();
+}
+uint8_t flush_and_read_key() {
+  return after(machine().flush_and_read_key());
+}
+
+}  // namespace dos
+
+namespace bios {
+
+VideoMode get_video_mode() {
+  return after(machine().get_video_mode());
+}
+void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
+  machine().set_cursor(page, row, column), after_void();
+}
+void write_char_attr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
+  machine().write_char_attr(page, character, attribute, count), after_void();
+}
+void write_char(uint8_t page, uint8_t character, uint16_t count) {
+  machine().write_char(page, character, count), after_void();
+}
+
+}  // namespace bios

@@ -1,0 +1,54 @@
+// The PC's text screen: 25 rows of character and attribute cells, one
+// cursor, the BIOS cell writes and the console's teletype.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace model {
+
+struct Cell {
+  uint8_t character;
+  uint8_t attribute;
+  bool operator==(const Cell&) const = default;
+};
+
+struct Cursor {
+  uint8_t row;
+  uint8_t column;  // may lie past the right edge after a BIOS set cursor
+  bool operator==(const Cursor&) const = default;
+};
+
+inline constexpr uint8_t SCREEN_ROWS = 25;
+inline constexpr uint8_t BLANK_ATTRIBUTE = 0x07;
+
+class Screen {
+ public:
+  explicit Screen(uint8_t width);
+
+  uint8_t width() const { return width_; }
+  const Cell& cell(uint8_t row, uint8_t column) const { return cells_[row * width_ + column]; }
+  Cursor cursor() const { return cursor_; }
+  unsigned bells() const { return bells_; }
+  bool operator==(const Screen&) const = default;
+
+  void set_cursor(uint8_t row, uint8_t column) { cursor_ = {row, column}; }
+  // From the cursor on, in video memory order; cells past the screen's end
+  // are not shown. The cursor does not move.
+  void write_cells(uint8_t character, uint8_t attribute, uint16_t count);
+  void write_characters(uint8_t character, uint16_t count);
+  // The console device's output of one byte.
+  void teletype(uint8_t byte);
+
+ private:
+  Cell* cell_at_cursor(uint16_t offset);
+  void put_glyph(uint8_t character);
+  void line_feed();
+
+  uint8_t width_;            // 40 or 80 columns
+  std::vector<Cell> cells_;  // SCREEN_ROWS * width_, row by row
+  Cursor cursor_{0, 0};
+  unsigned bells_ = 0;  // BEL bytes sounded
+};
+
+}  // namespace model
