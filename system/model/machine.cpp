@@ -27,6 +27,8 @@ Machine::Machine(const MachineConfig& config)
     : version_(config.version),
       screen_(config.width),
       keyboard_(config.type_ahead, config.keys, config.keys_during_output),
+      console_missing_(config.console_missing),
+      closes_fail_(config.closes_fail),
       read_error_after_blocks_(config.read_error_after_blocks),
       call_budget_(config.call_budget),
       data_(config.data) {
@@ -142,7 +144,8 @@ dos::Result Machine::close_handle(dos::Handle handle) {
   if (!count_call()) return {};
   dos::Result result = lacking(0x3E);
   if (!dos1()) {
-    if (const auto file = file_of(handle)) {
+    const auto file = file_of(handle);
+    if (file && !closes_fail_) {
       --files_[*file].users;
       handles_[handle].reset();
       result = {0, false};
@@ -159,7 +162,7 @@ dos::Result Machine::open_file(const char* name, dos::Access access) {
   dos::Result result = lacking(0x3D);
   if (!dos1()) {
     const auto free = lowest_free_handle();
-    if (!names_console(name)) {
+    if (!names_console(name) || console_missing_) {
       result = {dos::ERROR_FILE_NOT_FOUND, true};
     } else if (!free) {
       result = {dos::ERROR_TOO_MANY_OPEN_FILES, true};

@@ -34,6 +34,8 @@ struct MachineConfig {
   std::vector<TimedKey> keys_during_output;
   bool handle0_closed = false;                      // fault: nothing inherited on standard input
   bool handle_table_full = false;                   // fault: every free handle taken before start
+  bool console_missing = false;   // fault: no device answers to "CON"
+  bool closes_fail = false;       // fault: close reports an invalid handle and frees nothing
   std::optional<unsigned> read_error_after_blocks;  // fault: reads fail after this many
   size_t call_budget = 20'000'000;                  // a run-away guard
 };
@@ -118,6 +120,8 @@ class Machine {
   dos::Version version_;
   Screen screen_;
   Keyboard keyboard_;
+  bool console_missing_;
+  bool closes_fail_;
   std::optional<unsigned> read_error_after_blocks_;
   size_t call_budget_;
 

@@ -1,0 +1,112 @@
+// The line and column count, byte by byte.
+#include <gtest/gtest.h>
+
+#include "pager/pager_state.hpp"
+
+namespace {
+
+using pager::ByteVerdict;
+
+struct Case {
+  const char* what;
+  uint8_t width;
+  uint8_t column;
+  uint8_t byte;
+  uint8_t column_after;
+  uint8_t lines_advanced;
+  ByteVerdict verdict;
+};
+
+constexpr ByteVerdict W = ByteVerdict::Write;
+constexpr ByteVerdict D = ByteVerdict::Drop;
+
+const Case CASES[] = {
+    {"printable advances", 80, 0, 'A', 1, 0, W},
+    {"79th printable keeps the line open", 80, 78, 'A', 79, 0, W},
+    {"80th printable closes the line", 80, 79, 'A', 0, 1, W},
+    {"40th printable closes at width 40", 40, 39, 'A', 0, 1, W},
+    {"39th printable open at width 40", 40, 38, 'A', 39, 0, W},
+    {"DEL is printable", 80, 5, 0x7F, 6, 0, W},
+    {"high byte is printable", 80, 5, 0xFF, 6, 0, W},
+    {"column past the width closes on next printable", 80, 81, 'A', 0, 1, W},
+    {"column wraps modulo 256 and stays open", 80, 255, 'A', 0, 0, W},
+    {"BEL changes nothing", 80, 7, 0x07, 7, 0, W},
+    {"BS at 0 dropped", 80, 0, 0x08, 0, 0, D},
+    {"BS at 1 dropped", 80, 1, 0x08, 1, 0, D},
+    {"BS at 2 written, column kept", 80, 2, 0x08, 2, 0, W},
+    {"BS at 127 written", 80, 127, 0x08, 127, 0, W},
+    {"BS at 128 reads negative: dropped", 80, 128, 0x08, 128, 0, D},
+    {"BS at 200 dropped", 80, 200, 0x08, 200, 0, D},
+    {"TAB at 0 gives 1", 80, 0, 0x09, 1, 0, W},
+    {"TAB at 1 gives 9", 80, 1, 0x09, 9, 0, W},
+    {"TAB at 8 gives 9", 80, 8, 0x09, 9, 0, W},
+    {"TAB at 9 gives 17", 80, 9, 0x09, 17, 0, W},
+    {"TAB at 16 gives 17", 80, 16, 0x09, 17, 0, W},
+    {"TAB at 73 goes past the width", 80, 73, 0x09, 81, 0, W},
+    {"TAB at 79 never closes the line", 80, 79, 0x09, 81, 0, W},
+    {"TAB at 248 gives 249", 80, 248, 0x09, 249, 0, W},
+    {"TAB at 249 wraps to 1", 80, 249, 0x09, 1, 0, W},
+    {"TAB at 255 wraps to 1", 80, 255, 0x09, 1, 0, W},
+    {"LF advances a line and keeps the column", 80, 12, 0x0A, 12, 1, W},
+    {"CR returns to 0", 80, 12, 0x0D, 0, 0, W},
+    {"FF returns to 0", 80, 12, 0x0C, 0, 0, W},
+    {"NUL changes nothing", 80, 12, 0x00, 12, 0, W},
+    {"ESC changes nothing", 80, 12, 0x1B, 12, 0, W},
+    {"VT changes nothing", 80, 12, 0x0B, 12, 0, W},
+    {"1Fh changes nothing", 80, 79, 0x1F, 79, 0, W},
+};
+
+class AccountByte : public testing::TestWithParam<Case> {};
+
+TEST_P(AccountByte, FollowsTheCountingRules) {
+  const Case& c = GetParam();
+  pager::pager_state.screen_width = c.width;
+  pager::pager_state.column = c.column;
+  pager::pager_state.line_count = 3;
+  EXPECT_EQ(pager::account_byte(c.byte), c.verdict);
+  EXPECT_EQ(pager::pager_state.column, c.column_after);
+  EXPECT_EQ(pager::pager_state.line_count, 3 + c.lines_advanced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccountByte, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
+// Whole lines, as the rules describe them.
+uint8_t line_advances(const std::string& text, uint8_t width) {
+  pager::pager_state.screen_width = width;
+  pager::pager_state.column = 0;
+  pager::pager_state.line_count = 1;
+  for (unsigned char byte : text) pager::account_byte(byte);
+  return static_cast<uint8_t>(pager::pager_state.line_count - 1);
+}
+
+TEST(AccountByteLines, ExactWidthLineCountsTwice) {
+  EXPECT_EQ(line_advances(std::string(79, 'x') + "\r\n", 80), 1);
+  EXPECT_EQ(line_advances(std::string(80, 'x') + "\r\n", 80), 2);
+  EXPECT_EQ(line_advances(std::string(40, 'x') + "\r\n", 40), 2);
+}
+
+TEST(AccountByteLines, TabStopsAndPrintablesTogether) {
+  pager::pager_state.screen_width = 80;
+  pager::pager_state.column = 0;
+  pager::account_byte('\t');
+  EXPECT_EQ(pager::pager_state.column, 1);
+  for (int i = 0; i < 7; ++i) pager::account_byte('a');
+  EXPECT_EQ(pager::pager_state.column, 8);
+  pager::account_byte('\t');
+  EXPECT_EQ(pager::pager_state.column, 9);
+}
+
+TEST(AccountByteLines, ColourEscapeDoesNotBreakTheCount) {
+  // ESC is not counted; only the printable bytes of the sequence are.
+  EXPECT_EQ(line_advances("\x1b[1m" + std::string(77, 'x') + "\r\n", 80), 2);
+  EXPECT_EQ(line_advances("\x1b" + std::string(79, 'x') + "\r\n", 80), 1);
+}
+
+}  // namespace

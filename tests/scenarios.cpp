@@ -1,0 +1,388 @@
+#include "tests/scenarios.hpp"
+
+#include <gtest/gtest.h>
+
+#include "system/model/trace_format.hpp"
+
+namespace scenarios {
+
+namespace {
+
+using model::End;
+using model::EndKind;
+using model::Machine;
+using model::MachineConfig;
+
+const std::string BANNER =
+    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
+const std::string VERSION_TEXT = "\r\nBRAMTOK requires DOS version 2.0 or greater...\r\n";
+const std::string CONSOLE_TEXT = "\r\nBRAMTOK cannot bind the console...\r\n";
+const std::string READ_TEXT = "\r\nBRAMTOK cannot read its input...\r\n";
+
+const End STATUS_0{EndKind::Status, 0};
+const End STATUS_1{EndKind::Status, 1};
+const End CTRL_C{EndKind::CtrlC, 0};
+
+std::string lines(int first, int last, const char* eol = "\r\n") {
+  std::string text;
+  for (int i = first; i <= last; ++i) text += "line " + std::to_string(i + 100).substr(1) + eol;
+  return text;
+}
+
+MachineConfig with_data(std::string data, std::vector<model::Key> keys = {}) {
+  MachineConfig config;
+  config.data = std::move(data);
+  config.keys = std::move(keys);
+  return config;
+}
+
+MachineConfig modified(MachineConfig config, const std::function<void(MachineConfig&)>& change) {
+  change(config);
+  return config;
+}
+
+std::vector<std::string> refusal_calls(dos::Version version, const std::string& tail) {
+  return {"get_version -> " + std::to_string(version.major) + "." + std::to_string(version.minor),
+          "display_string " + model::quoted(VERSION_TEXT), tail};
+}
+
+void expect_trace(const Machine& machine, const std::vector<std::string>& expected) {
+  EXPECT_EQ(machine.trace(), expected);
+}
+
+void expect_dos1_refusal(const Machine& machine, dos::Version version) {
+  expect_trace(machine, join({refusal_calls(version, "terminate_with_return_code 1 -> lacking"),
+                              {"terminate_program", "end dos 1 terminate"}}));
+  EXPECT_EQ(row(machine.screen(), 1), "BRAMTOK requires DOS version 2.0 or greater...");
+  EXPECT_EQ(machine.data_read(), 0u);
+}
+
+void expect_unbound(const Machine& machine, const std::vector<std::string>& calls) {
+  expect_trace(machine,
+               join({calls,
+                     {"write_handle 2 " + model::quoted(CONSOLE_TEXT) + " -> " +
+                          std::to_string(CONSOLE_TEXT.size()),
+                      "terminate_with_return_code 1", "end status 1"}}));
+}
+
+// 22 lines of 18 bytes and one of 36 end at 432; 80 printable bytes then
+// close the 24th line with the block's last byte.
+std::string page_filled_by_last_byte_of_block() {
+  std::string text;
+  for (int i = 0; i < 22; ++i) text += std::string(16, 'a' + i % 26) + "\r\n";
+  text += std::string(34, 'y') + "\r\n";
+  text += std::string(80, 'W');
+  return text + "next\r\n";
+}
+
+std::vector<Scenario> build() {
+  std::vector<Scenario> table;
+
+  const std::string road = [] {
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += std::string(10, static_cast<char>('A' + i % 26)) + "\r\n";
+    return text;
+  }();
+  table.push_back({"road_of_one_file", with_data(road, {' '}), STATUS_0, 1, "", "",
+                   [road](const Machine& machine) {
+                     expect_trace(machine, join({start_calls(), read_call(360),
+                                                 output_calls(road.substr(0, 288)), pause_calls(' '),
+                                                 output_calls(road.substr(288)), read_call(0),
+                                                 {"terminate_with_return_code 0", "end status 0"}}));
+                     const model::Screen& paused = machine.pauses()[0].screen;
+                     for (uint8_t r = 0; r < 24; ++r) {
+                       EXPECT_EQ(row(paused, r), road.substr(r * 12, 10)) << "row " << int(r);
+                     }
+                     EXPECT_EQ(row(paused, 24), BANNER);
+                     EXPECT_EQ(paused.cell(24, 0).attribute, 0x07);
+                     for (uint8_t c = 1; c <= 77; ++c) EXPECT_EQ(paused.cell(24, c).attribute, 0x70);
+                     EXPECT_EQ(paused.cell(24, 78).attribute, 0x07);
+                     EXPECT_EQ(paused.cursor(), (model::Cursor{24, 78}));
+                     const model::Screen& last = machine.screen();
+                     EXPECT_EQ(row(last, 23), road.substr(29 * 12, 10));
+                     EXPECT_EQ(row(last, 0), road.substr(6 * 12, 10));
+                     EXPECT_EQ(row(last, 24), "");
+                     for (uint8_t c = 0; c < 80; ++c) EXPECT_EQ(last.cell(24, c).attribute, 0x07);
+                     EXPECT_EQ(last.cursor(), (model::Cursor{24, 0}));
+                   }});
+
+  table.push_back({"empty_input", with_data(""), STATUS_0, 0, "", "", [](const Machine& machine) {
+                     expect_trace(machine, join({start_calls(), read_call(0),
+                                                 {"terminate_with_return_code 0", "end status 0"}}));
+                   }});
+
+  table.push_back({"ctrl_z_first", with_data("\x1a" "after"), STATUS_0, 0, "", "",
+                   [](const Machine& machine) {
+                     expect_trace(machine, join({start_calls(), read_call(6),
+                                                 {"terminate_with_return_code 0", "end status 0"}}));
+                   }});
+
+  table.push_back({"ctrl_z_in_the_middle",
+                   with_data("shown\r\n\x1ahidden" + std::string(1000, '\x1a')), STATUS_0, 0, "",
+                   "", [](const Machine& machine) {
+                     expect_trace(machine,
+                                  join({start_calls(), read_call(512), output_calls("shown\r\n"),
+                                        {"terminate_with_return_code 0", "end status 0"}}));
+                     EXPECT_EQ(row(machine.screen(), 0), "shown");
+                     EXPECT_EQ(row(machine.screen(), 1), "");
+                   }});
+
+  const std::string block(512, 'x');
+  table.push_back({"exactly_one_block", with_data(block), STATUS_0, 0, "", "", [](const Machine& machine) {
+                     std::vector<std::string> reads;
+                     for (const std::string& call : machine.trace()) {
+                       if (call.rfind("read_handle", 0) == 0) reads.push_back(call);
+                     }
+                     EXPECT_EQ(reads, join({read_call(512), read_call(0)}));
+                   }});
+
+  const std::string filled = page_filled_by_last_byte_of_block();
+  table.push_back({"page_filled_by_last_byte_of_block", with_data(filled, {'k'}), STATUS_0, 1, "",
+                   "", [filled](const Machine& machine) {
+                     expect_trace(machine, join({start_calls(), read_call(512),
+                                                 output_calls(filled.substr(0, 512)), pause_calls('k'),
+                                                 output_calls("W"), read_call(6), output_calls("next\r\n"),
+                                                 read_call(0),
+                                                 {"terminate_with_return_code 0", "end status 0"}}));
+                   }});
+
+  const std::string wrapped = lines(1, 23) + std::string(80, 'W') + "\r\nafter\r\n";
+  table.push_back({"page_filled_by_wrapping", with_data(wrapped, {' '}), STATUS_0, 1, "", "",
+                   [](const Machine& machine) {
+                     const model::Screen& paused = machine.pauses()[0].screen;
+                     EXPECT_EQ(row(paused, 22), "line 23");
+                     EXPECT_EQ(row(paused, 23), std::string(80, 'W'));
+                     EXPECT_EQ(row(paused, 24), BANNER);
+                     // Shown again at the start of the new page.
+                     const model::Screen& last = machine.screen();
+                     EXPECT_EQ(row(last, 21), std::string(80, 'W'));
+                     EXPECT_EQ(row(last, 22), "W");
+                     EXPECT_EQ(row(last, 23), "after");
+                   }});
+
+  table.push_back({"ends_on_the_page_filling_line_feed", with_data(lines(1, 24)), {EndKind::WaitingForKey, 0},
+                   1, "", "", [](const Machine& machine) {
+                     EXPECT_EQ(row(machine.pauses()[0].screen, 23), "line 24");
+                   }});
+
+  table.push_back({"ends_after_the_key_at_the_last_page", with_data(lines(1, 24), {'z'}), STATUS_0, 1,
+                   "", "", [](const Machine& machine) {
+                     const auto& trace = machine.trace();
+                     ASSERT_GE(trace.size(), 3u);
+                     EXPECT_EQ(trace[trace.size() - 3], "read_handle 5 512 -> 0");
+                     EXPECT_EQ(row(machine.screen(), 24), "");
+                   }});
+
+  table.push_back({"keys_typed_ahead_are_thrown_away",
+                   modified(with_data(lines(1, 30)),
+                            [](MachineConfig& config) {
+                              config.type_ahead = {'a', 'b'};
+                              config.keys_during_output = {{10, 'c'}, {200, 'd'}};
+                            }),
+                   {EndKind::WaitingForKey, 0}, 1, "", "", nullptr});
+
+  table.push_back({"stdout_redirected_to_a_file",
+                   modified(with_data(lines(1, 30), {' '}),
+                            [](MachineConfig& config) { config.stdout_file = true; }),
+                   STATUS_0, 1, "", "", [](const Machine& machine) {
+                     EXPECT_EQ(row(machine.pauses()[0].screen, 0), "line 01");
+                     EXPECT_EQ(row(machine.screen(), 23), "line 30");
+                   }});
+
+  table.push_back({"stdin_from_the_console",
+                   modified(MachineConfig{},
+                            [](MachineConfig& config) {
+                              config.stdin_console = true;
+                              config.keys = {'h', 'i', 'x', 0x08, '\r', 0x1a, '\r'};
+                            }),
+                   STATUS_0, 0, "", "", [](const Machine& machine) {
+                     expect_trace(machine,
+                                  join({start_calls(), read_call(4), output_calls("hi\r\n"),
+                                        read_call(3),
+                                        {"terminate_with_return_code 0", "end status 0"}}));
+                     EXPECT_EQ(row(machine.screen(), 0), "hi");  // the echo
+                     EXPECT_EQ(row(machine.screen(), 1), "hi");  // the page
+                     EXPECT_EQ(row(machine.screen(), 2), "^Z");
+                   }});
+
+  table.push_back({"forty_columns",
+                   modified(with_data(std::string(40 * 23, 'a') + std::string(40, 'b') + "tail",
+                                      {' '}),
+                            [](MachineConfig& config) { config.width = 40; }),
+                   STATUS_0, 1, "", "", [](const Machine& machine) {
+                     const auto& trace = machine.trace();
+                     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + 7),
+                               start_calls(5, 40, 1));
+                     const model::Screen& paused = machine.pauses()[0].screen;
+                     EXPECT_EQ(row(paused, 23), std::string(40, 'b'));
+                     EXPECT_EQ(row(paused, 24), BANNER.substr(0, 40));
+                     EXPECT_EQ(paused.cell(24, 0).attribute, 0x07);
+                     EXPECT_EQ(paused.cell(24, 39).attribute, 0x70);
+                     EXPECT_EQ(paused.cursor(), (model::Cursor{24, 78}));
+                     EXPECT_EQ(row(machine.screen(), 24), "btail");
+                   }});
+
+  for (const dos::Version version : {dos::Version{1, 0}, dos::Version{1, 10}, dos::Version{0, 0}}) {
+    table.push_back({"dos_" + std::to_string(version.major) + "_" + std::to_string(version.minor) +
+                         "_refused",
+                     modified(with_data(lines(1, 30)),
+                              [version](MachineConfig& config) { config.version = version; }),
+                     {EndKind::TerminateProgram, 0}, 0, "", "",
+                     [version](const Machine& machine) { expect_dos1_refusal(machine, version); }});
+  }
+
+  table.push_back({"dos_1_refusal_follows_stdout",
+                   modified(with_data("text"),
+                            [](MachineConfig& config) {
+                              config.version = {1, 25};
+                              config.stdout_file = true;
+                            }),
+                   {EndKind::TerminateProgram, 0}, 0, VERSION_TEXT, "", nullptr});
+
+  table.push_back({"dos_2_0_accepted",
+                   modified(with_data("ok"), [](MachineConfig& config) { config.version = {2, 0}; }),
+                   STATUS_0, 0, "", "", nullptr});
+
+  table.push_back({"ctrl_c_at_the_banner", with_data(lines(1, 30), {model::CTRL_C}), CTRL_C, 1, "",
+                   "", [](const Machine& machine) {
+                     EXPECT_EQ(machine.trace().back(), "end ctrl-c");
+                     // The banner stays: nothing is written after the key wait.
+                     EXPECT_EQ(machine.trace()[machine.trace().size() - 2], "flush_and_read_key");
+                     // DOS echoes ^C after it, at the cursor, and goes to a new line.
+                     EXPECT_EQ(row(machine.screen(), 22), BANNER + "^C");
+                   }});
+
+  table.push_back({"ctrl_break_at_the_banner", with_data(lines(1, 30), {model::CTRL_BREAK}),
+                   CTRL_C, 1, "", "", nullptr});
+
+  table.push_back({"ctrl_c_during_output",
+                   modified(with_data("abcdefgh"),
+                            [](MachineConfig& config) {
+                              config.keys_during_output = {{5, model::CTRL_C}};
+                            }),
+                   CTRL_C, 0, "", "", [](const Machine& machine) {
+                     EXPECT_EQ(row(machine.screen(), 0), "abcd^C");
+                   }});
+
+  table.push_back({"handle_0_closed_at_start",
+                   modified(with_data("text"),
+                            [](MachineConfig& config) { config.handle0_closed = true; }),
+                   STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
+                     expect_unbound(machine,
+                                    {"get_version -> 5.0", "duplicate_handle 0 -> error 6"});
+                   }});
+
+  table.push_back({"handle_table_full",
+                   modified(with_data("text"),
+                            [](MachineConfig& config) { config.handle_table_full = true; }),
+                   STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
+                     expect_unbound(machine,
+                                    {"get_version -> 5.0", "duplicate_handle 0 -> error 4"});
+                   }});
+
+  table.push_back({"console_missing",
+                   modified(with_data("text"),
+                            [](MachineConfig& config) { config.console_missing = true; }),
+                   STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
+                     expect_unbound(machine, {"get_version -> 5.0", "duplicate_handle 0 -> 5",
+                                              "close_handle 0 -> 0", "close_handle 1 -> 0",
+                                              "open_file \"CON\" 0 -> error 2"});
+                   }});
+
+  table.push_back({"closes_fail_so_the_open_misses_handle_0",
+                   modified(with_data("text"),
+                            [](MachineConfig& config) { config.closes_fail = true; }),
+                   STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
+                     expect_unbound(machine, {"get_version -> 5.0", "duplicate_handle 0 -> 5",
+                                              "close_handle 0 -> error 6",
+                                              "close_handle 1 -> error 6",
+                                              "open_file \"CON\" 0 -> 6"});
+                   }});
+
+  table.push_back({"read_error_at_once",
+                   modified(with_data("text"),
+                            [](MachineConfig& config) { config.read_error_after_blocks = 0; }),
+                   STATUS_1, 0, "", READ_TEXT, [](const Machine& machine) {
+                     expect_trace(machine,
+                                  join({start_calls(),
+                                        {"read_handle 5 512 -> error 30",
+                                         "write_handle 2 " + model::quoted(READ_TEXT) + " -> " +
+                                             std::to_string(READ_TEXT.size()),
+                                         "terminate_with_return_code 1", "end status 1"}}));
+                   }});
+
+  table.push_back({"read_error_after_one_block",
+                   modified(with_data(std::string(600, 'r')),
+                            [](MachineConfig& config) { config.read_error_after_blocks = 1; }),
+                   STATUS_1, 0, "", READ_TEXT, [](const Machine& machine) {
+                     EXPECT_EQ(row(machine.screen(), 0), std::string(80, 'r'));
+                   }});
+
+  table.push_back({"control_bytes_reach_the_console",
+                   with_data(std::string("\bA\bB\b\a\x1b[0m\tC\fD\r\n")), STATUS_0, 0, "", "",
+                   [](const Machine& machine) {
+                     // The first two backspaces stand at column 0 and 1: dropped.
+                     expect_trace(machine, join({start_calls(), read_call(16),
+                                                 output_calls("AB\b\a\x1b[0m\tC\fD\r\n"), read_call(0),
+                                                 {"terminate_with_return_code 0", "end status 0"}}));
+                     EXPECT_EQ(machine.screen().bells(), 1u);
+                   }});
+
+  return table;
+}
+
+}  // namespace
+
+const std::vector<Scenario>& all() {
+  static const std::vector<Scenario> table = build();
+  return table;
+}
+
+std::string row(const model::Screen& screen, uint8_t row) {
+  std::string text;
+  for (uint8_t column = 0; column < screen.width(); ++column) {
+    text += static_cast<char>(screen.cell(row, column).character);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::vector<std::string> start_calls(uint16_t input_handle, uint8_t columns, uint8_t mode) {
+  return {"get_version -> 5.0",
+          "duplicate_handle 0 -> " + std::to_string(input_handle),
+          "close_handle 0 -> 0",
+          "close_handle 1 -> 0",
+          "open_file \"CON\" 0 -> 0",
+          "open_file \"CON\" 1 -> 1",
+          "get_video_mode -> " + model::hex(mode) + " " + std::to_string(columns) + " 0"};
+}
+
+std::vector<std::string> pause_calls(uint8_t key) {
+  std::vector<std::string> calls = {"set_cursor 0 24 1", "write_char_attr 0 20 70 77",
+                                    "set_cursor 0 24 0"};
+  for (size_t i = 0; i < BANNER.size(); ++i) {
+    calls.push_back("write_char 0 " + model::hex(static_cast<uint8_t>(BANNER[i])) + " 1");
+    calls.push_back("set_cursor 0 24 " + std::to_string(i + 1));
+  }
+  calls.push_back("flush_and_read_key -> " + model::hex(key));
+  calls.push_back("set_cursor 0 24 0");
+  calls.push_back("write_char_attr 0 20 07 78");
+  return calls;
+}
+
+std::vector<std::string> output_calls(const std::string& bytes) {
+  std::vector<std::string> calls;
+  for (unsigned char byte : bytes) calls.push_back("display_output " + model::hex(byte));
+  return calls;
+}
+
+std::vector<std::string> read_call(size_t placed, uint16_t handle) {
+  return {"read_handle " + std::to_string(handle) + " 512 -> " + std::to_string(placed)};
+}
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+}  // namespace scenarios
