@@ -15,6 +15,7 @@ namespace {
 
 constexpr int CTRL_C_EXIT = 130;
 constexpr int USAGE_EXIT = 2;
+constexpr int STILL_WAITING_EXIT = 3;  // the keys ran out before the program ended
 
 constexpr char USAGE[] =
     "usage: bramtok-sim [--width 40|80] [--dos MAJOR.MINOR] [--stdout-file] [--console-input]\n"
@@ -103,7 +104,9 @@ int exit_status(const model::End& end) {
   switch (end.kind) {
     case model::EndKind::Status: return end.status;
     case model::EndKind::CtrlC: return CTRL_C_EXIT;
-    default: return 0;
+    // Only the refusal of DOS 1 ends that way; 4Ch would have given 1.
+    case model::EndKind::TerminateProgram: return 1;
+    default: return STILL_WAITING_EXIT;
   }
 }
 

@@ -1,0 +1,62 @@
+// bramtok-sim as the other builds' tests use it: its output and exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Output {
+  std::string text;
+  int status;
+};
+
+Output run_sim(const std::string& arguments, const std::string& data) {
+  const std::string input = testing::TempDir() + "sim_cli_input.txt";
+  std::ofstream(input, std::ios::binary) << data;
+  FILE* pipe = popen((std::string(BRAMTOK_SIM_PATH) + " " + arguments + " " + input).c_str(), "r");
+  Output output{"", -1};
+  char chunk[4096];
+  while (size_t got = fread(chunk, 1, sizeof chunk, pipe)) output.text.append(chunk, got);
+  output.status = WEXITSTATUS(pclose(pipe));
+  return output;
+}
+
+std::string lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "row " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST(SimCli, PrintsEachPauseThenTheEnd) {
+  const Output output = run_sim("--keys ' '", lines(30));
+  EXPECT_EQ(output.status, 0);
+  const size_t pause = output.text.find("== pause 1 ==\nrow 1 ");
+  ASSERT_NE(pause, std::string::npos);
+  EXPECT_NE(output.text.find(
+                "\n -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------"
+                "  \nrow 24 attributes: 07 70",
+                pause),
+            std::string::npos);
+  EXPECT_NE(output.text.find("cursor: 24,78\n== end ==\n"), std::string::npos);
+  EXPECT_NE(output.text.find("cursor: 24,0\nended: status 0\n"), std::string::npos);
+}
+
+TEST(SimCli, ExitStatusFollowsTheEnd) {
+  EXPECT_EQ(run_sim("--dos 1.10", "x").status, 1);
+  EXPECT_EQ(run_sim("--keys '\\x03'", lines(30)).status, 130);
+  EXPECT_EQ(run_sim("", lines(30)).status, 3);
+  EXPECT_EQ(run_sim("--width 33", "x").status, 2);
+}
+
+TEST(SimCli, ShowsTheRedirectedStdoutAndTheTrace) {
+  const Output output = run_sim("--stdout-file --dos 1.0 --trace", "x");
+  EXPECT_EQ(output.text.find("get_version -> 1.0\n"), 0u);
+  EXPECT_NE(output.text.find("stdout file: \"\\r\\nBRAMTOK requires DOS version 2.0 or "
+                             "greater...\\r\\n\"\n"),
+            std::string::npos);
+}
+
+}  // namespace
