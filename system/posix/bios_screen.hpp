@@ -1,0 +1,22 @@
+// The 25-row BIOS screen laid over the bottom rows of the terminal: BIOS row
+// r is terminal row r + R - 25 on a terminal of R rows.
+#pragma once
+
+namespace posix {
+
+// Blank cells at attribute 07h, as the BIOS screen starts.
+void reset_bios_screen();
+
+// Brings the terminal's cursor to where the BIOS cursor is, in the default
+// rendition, when video operations were the last output.
+void settle_cursor();
+
+// Text follows video operations: the cursor goes where the BIOS left it.
+void end_pause();
+
+// After a resize or a stop during a key wait: the rows the video
+// operations wrote are drawn again at the terminal's bottom.
+void redraw_after_resize();
+void redraw_after_stop();
+
+}  // namespace posix

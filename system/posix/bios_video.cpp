@@ -1,0 +1,186 @@
+// The BIOS video operations as ECMA-48 sequences. The cells are kept as the
+// BIOS would hold them, so that "write character" can keep each cell's
+// attribute and a pause can be drawn again.
+#include "system/bios.hpp"
+
+#include "system/posix/bios_screen.hpp"
+#include "system/posix/escape_sequences.hpp"
+#include "system/posix/output_buffer.hpp"
+#include "system/posix/posix_state.hpp"
+#include "system/posix/terminal_size.hpp"
+
+namespace posix {
+
+namespace {
+
+constexpr uint8_t NORMAL_ATTRIBUTE = 0x07;
+constexpr uint8_t REVERSE_ATTRIBUTE = 0x70;
+// Erase in Line, the whole line.
+constexpr char ERASE_LINE[] = "\x1b[2K";
+
+int min(int a, int b) {
+  return a < b ? a : b;
+}
+
+// The terminal row showing BIOS row `row`, or a negative number when the
+// terminal is too low to show it.
+int terminal_row(int row) {
+  return row < BIOS_ROWS ? row + state.rows - BIOS_ROWS : -1;
+}
+
+template <size_t N>
+void send(const char (&sequence)[N]) {
+  output_bytes(sequence, N - 1);
+}
+
+void move_cursor(int row, int column) {
+  if (state.cursor_row == row && state.cursor_column == column) return;
+  char sequence[CURSOR_POSITION_SIZE];
+  output_bytes(sequence, static_cast<size_t>(format_cursor_position(sequence, row, column)));
+  state.cursor_row = row;
+  state.cursor_column = column;
+}
+
+// Only attribute 70h, the banner's bar, differs from the default rendition.
+void select_rendition(uint8_t attribute) {
+  const Rendition wanted = attribute == REVERSE_ATTRIBUTE ? Rendition::Reverse : Rendition::Default;
+  if (state.rendition == wanted) return;
+  if (wanted == Rendition::Reverse) {
+    send(SELECT_REVERSE_VIDEO);
+  } else {
+    send(SELECT_DEFAULT_RENDITION);
+  }
+  state.rendition = wanted;
+}
+
+// A cell holds a glyph, not a control code: only printable ASCII is sent
+// as it is, so that no cell can move the cursor.
+char glyph(uint8_t character) {
+  return character >= 0x20 && character < 0x7F ? static_cast<char>(character) : '?';
+}
+
+// Draws `count` cells of BIOS row `row` from `column` on, as far as the
+// terminal is wide; the cursor is left after the last cell drawn.
+void draw_cells(int row, int column, int count) {
+  const int on_terminal = terminal_row(row);
+  const int end = min(min(column + count, state.columns), BIOS_COLUMNS);
+  if (on_terminal < 0 || column >= end) return;
+  move_cursor(on_terminal, column);
+  for (int cell = column; cell < end; ++cell) {
+    select_rendition(state.cells[row][cell].attribute);
+    output_byte(static_cast<uint8_t>(glyph(state.cells[row][cell].character)));
+  }
+  // Past the last column the terminal holds the wrap back: `columns` says so.
+  state.cursor_column = end;
+}
+
+// The first video operation after text starts a pause. The banner must not
+// cover text the user has not seen, so unless the cursor stands at the start
+// of a row (the DOS console would have wrapped already) a fresh one is
+// taken first.
+void begin_operation() {
+  if (ask_size_if_resized()) state.cursor_row = UNKNOWN;
+  if (state.pausing) return;
+  state.pausing = 1;
+  if (state.cursor_column != 0) send(CARRIAGE_RETURN_LINE_FEED);
+  state.cursor_column = 0;
+  state.cursor_row = UNKNOWN;
+  state.rendition = Rendition::Unknown;  // the text may have set colours
+}
+
+// The cells a write covers: they stop at the end of the BIOS row.
+int cells_in_row(int column, uint16_t count) {
+  return min(count, BIOS_COLUMNS - column);
+}
+
+void note_written(int row, int end) {
+  if (end > state.written_end[row]) state.written_end[row] = end;
+}
+
+void redraw_written_rows() {
+  for (int row = 0; row < BIOS_ROWS; ++row) draw_cells(row, 0, state.written_end[row]);
+  settle_cursor();
+}
+
+}  // namespace
+
+void reset_bios_screen() {
+  for (auto& row : state.cells) {
+    for (BiosCell& cell : row) cell = BiosCell{' ', NORMAL_ATTRIBUTE};
+  }
+  for (int& end : state.written_end) end = 0;
+}
+
+void settle_cursor() {
+  if (!state.pausing) return;
+  const int row = terminal_row(state.bios_row);
+  move_cursor(row < 0 ? 0 : row, min(state.bios_column, state.columns - 1));
+  select_rendition(NORMAL_ATTRIBUTE);
+}
+
+void end_pause() {
+  settle_cursor();
+  state.pausing = 0;
+  state.cursor_row = UNKNOWN;  // the text moves it from here on
+}
+
+void redraw_after_resize() {
+  // The cursor rests at the end of the banner and terminals keep it on the
+  // banner's row through a resize: that row is cleared before the banner is
+  // drawn at the new bottom.
+  send("\r");
+  send(ERASE_LINE);
+  state.cursor_row = UNKNOWN;
+  state.cursor_column = UNKNOWN;
+  state.rendition = Rendition::Unknown;
+  redraw_written_rows();
+}
+
+void redraw_after_stop() {
+  // The shell wrote below the banner meanwhile: a fresh row, then the banner.
+  send(CARRIAGE_RETURN_LINE_FEED);
+  state.cursor_row = UNKNOWN;
+  state.cursor_column = UNKNOWN;
+  state.rendition = Rendition::Unknown;
+  redraw_written_rows();
+}
+
+}  // namespace posix
+
+namespace bios {
+
+using posix::state;
+
+VideoMode get_video_mode() {
+  // Mode 3, colour text; the columns are the terminal's, read at start.
+  return VideoMode{3, state.screen_width, 0};
+}
+
+void set_cursor(uint8_t /*page*/, uint8_t row, uint8_t column) {
+  posix::begin_operation();
+  state.bios_row = row;
+  state.bios_column = column;
+}
+
+void write_char_attr(uint8_t /*page*/, uint8_t character, uint8_t attribute, uint16_t count) {
+  posix::begin_operation();
+  if (state.bios_row >= posix::BIOS_ROWS) return;
+  const int cells = posix::cells_in_row(state.bios_column, count);
+  for (int i = 0; i < cells; ++i) {
+    state.cells[state.bios_row][state.bios_column + i] = posix::BiosCell{character, attribute};
+  }
+  posix::note_written(state.bios_row, state.bios_column + cells);
+  posix::draw_cells(state.bios_row, state.bios_column, cells);
+}
+
+void write_char(uint8_t /*page*/, uint8_t character, uint16_t count) {
+  posix::begin_operation();
+  if (state.bios_row >= posix::BIOS_ROWS) return;
+  const int cells = posix::cells_in_row(state.bios_column, count);
+  for (int i = 0; i < cells; ++i)
+    state.cells[state.bios_row][state.bios_column + i].character = character;
+  posix::note_written(state.bios_row, state.bios_column + cells);
+  posix::draw_cells(state.bios_row, state.bios_column, cells);
+}
+
+}  // namespace bios

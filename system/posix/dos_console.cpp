@@ -1,0 +1,86 @@
+// The DOS console services and the ends of the program on a terminal.
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "system/dos.hpp"
+#include "system/posix/bios_screen.hpp"
+#include "system/posix/cursor_tracking.hpp"
+#include "system/posix/output_buffer.hpp"
+#include "system/posix/posix_state.hpp"
+#include "system/posix/process_end.hpp"
+#include "system/posix/terminal_mode.hpp"
+#include "system/posix/terminal_size.hpp"
+
+namespace posix {
+
+namespace {
+
+constexpr uint8_t CTRL_C = 0x03;
+
+// Reads one key; a resize or a stop meanwhile draws the pause again.
+uint8_t read_key() {
+  uint8_t keys[16];  // a key may send a sequence: all of it is taken
+  for (;;) {
+    const ssize_t got = read(state.tty_in, keys, sizeof keys);
+    if (got > 0) return keys[0];
+    if (got == 0 || errno != EINTR) end_terminal_lost();
+    if (state.continued) {
+      state.continued = 0;
+      reapply_mode();
+      redraw_after_stop();
+      flush_output();
+    } else if (ask_size_if_resized()) {
+      redraw_after_resize();
+      flush_output();
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace posix
+
+namespace dos {
+
+using posix::state;
+
+void display_string(const char* text) {
+  posix::flush_output();
+  const char* end = strchr(text, '$');
+  const size_t length = end != nullptr ? static_cast<size_t>(end - text) : strlen(text);
+  write_handle(STANDARD_OUTPUT, text, static_cast<uint16_t>(length));
+}
+
+void display_output(uint8_t byte) {
+  if (state.pausing) posix::end_pause();
+  posix::output_byte(byte);
+  posix::follow_output_byte(byte);
+}
+
+uint8_t flush_and_read_key() {
+  // The type-ahead goes before the banner is sent: a key pressed once the
+  // banner is in view is never thrown away.
+  tcflush(state.tty_in, TCIFLUSH);
+  state.continued = 0;
+  posix::settle_cursor();
+  posix::flush_output();
+  const uint8_t key = posix::read_key();
+  // With the terminal's signal keys switched off by the user, Ctrl-C still
+  // ends the program here, as on DOS.
+  if (key == posix::CTRL_C) posix::end_by_signal(SIGINT);
+  return key;
+}
+
+void terminate_with_return_code(uint8_t status) {
+  posix::end_program(status);
+}
+
+// Unreachable: the version test always passes. INT 20h leaves status 0.
+void terminate_program() {
+  posix::end_program(0);
+}
+
+}  // namespace dos

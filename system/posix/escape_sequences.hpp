@@ -1,0 +1,19 @@
+// The ECMA-48 control sequences the layer sends, by name.
+#pragma once
+
+namespace posix {
+
+// SGR 0: the default rendition.
+inline constexpr char SELECT_DEFAULT_RENDITION[] = "\x1b[0m";
+// SGR 0;7: reverse video and nothing else, for attribute 70h.
+inline constexpr char SELECT_REVERSE_VIDEO[] = "\x1b[0;7m";
+// DECTCEM set: the cursor is shown.
+inline constexpr char SHOW_CURSOR[] = "\x1b[?25h";
+inline constexpr char CARRIAGE_RETURN_LINE_FEED[] = "\r\n";
+
+// CUP: "ESC [ row ; column H", both counted from 1. Fills `out`, which must
+// hold CURSOR_POSITION_SIZE bytes, and gives the length.
+inline constexpr int CURSOR_POSITION_SIZE = 16;
+int format_cursor_position(char* out, int row, int column);
+
+}  // namespace posix

@@ -1,0 +1,45 @@
+#include "system/posix/output_buffer.hpp"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "system/posix/posix_state.hpp"
+#include "system/posix/process_end.hpp"
+
+namespace posix {
+
+void output_byte(uint8_t byte) {
+  if (state.output_length == OUTPUT_CAPACITY) flush_output();
+  state.output[state.output_length++] = static_cast<char>(byte);
+}
+
+void output_bytes(const char* bytes, size_t count) {
+  if (state.output_length + count > OUTPUT_CAPACITY) flush_output();
+  if (count > OUTPUT_CAPACITY) {
+    for (size_t i = 0; i < count; ++i) output_byte(static_cast<uint8_t>(bytes[i]));
+    return;
+  }
+  memcpy(state.output + state.output_length, bytes, count);
+  state.output_length += count;
+}
+
+void flush_output() {
+  size_t done = 0;
+  while (done < state.output_length) {
+    const ssize_t written = write(state.tty_out, state.output + done, state.output_length - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      discard_output();
+      end_terminal_lost();
+    }
+    done += static_cast<size_t>(written);
+  }
+  state.output_length = 0;
+}
+
+void discard_output() {
+  state.output_length = 0;
+}
+
+}  // namespace posix

@@ -1,0 +1,90 @@
+// The POSIX layer's one state record: everything the DOS services and the
+// BIOS video operations keep between calls, in one place.
+#pragma once
+
+#include <signal.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <termios.h>
+
+namespace posix {
+
+// The BIOS screen has 25 rows; its columns are counted in a byte.
+inline constexpr int BIOS_ROWS = 25;
+inline constexpr int BIOS_COLUMNS = 256;
+// Holds everything one input block can produce (512 bytes, doubled when
+// each is a bare line feed) plus a pause, so a block costs one write.
+inline constexpr size_t OUTPUT_CAPACITY = 4096;
+inline constexpr size_t READ_STAGE_SIZE = 512;
+inline constexpr int UNKNOWN = -1;
+
+enum class TerminalMode : sig_atomic_t {
+  AsFound,    // the settings the program found; nothing of its own applied
+  KeyWait,    // no echo, one byte at a time, signal keys on: the mode of the run
+  LineInput,  // lines with echo, as the DOS console reads them: while data is typed
+};
+
+enum class Rendition : uint8_t { Unknown, Default, Reverse };
+
+// One cell of the BIOS screen as the video operations last left it.
+struct BiosCell {
+  uint8_t character;
+  uint8_t attribute;
+};
+
+struct PosixState {
+  // --- the terminal and its modes ---
+  int tty_in = UNKNOWN;      // the console opened for reading (0 once bound)
+  int tty_out = UNKNOWN;     // the console opened for writing (1 once bound)
+  bool found_saved = false;  // found_mode holds the settings as found
+  termios found_mode{};      // the terminal's settings at start
+  volatile TerminalMode applied = TerminalMode::AsFound;  // the settings in force now
+  volatile TerminalMode wanted = TerminalMode::AsFound;   // what a SIGCONT puts back
+  bool line_feed_returns = true;  // the terminal's output turns LF into CR LF (OPOST, ONLCR)
+
+  // --- the data ---
+  int input_fd = UNKNOWN;           // the duplicate of the inherited standard input
+  int found_input_flags = UNKNOWN;  // its file status flags as found, while changed
+  bool input_is_terminal = false;   // the data is typed at the terminal itself
+
+  // --- the read service's line-end translation ---
+  uint8_t staged[READ_STAGE_SIZE];  // bytes read but not yet handed to the caller
+  size_t staged_begin = 0;          // next byte of `staged` to hand over
+  size_t staged_end = 0;            // one past the last byte read into `staged`
+  bool previous_was_cr = false;     // the last byte handed over was a CR, maybe a block ago
+  bool line_feed_owed = false;      // a CR was handed over for a bare LF, the LF not yet
+
+  // --- display output ---
+  char output[OUTPUT_CAPACITY];  // bytes for the terminal not yet written
+  size_t output_length = 0;      // bytes used in `output`
+
+  // --- where the terminal's cursor is, as followed from what was sent ---
+  volatile int cursor_column = 0;            // UNKNOWN, or the column; == columns: a wrap held back
+  int cursor_row = UNKNOWN;                  // the row, known only after a cursor move of our own
+  Rendition rendition = Rendition::Unknown;  // the graphic rendition last set
+  uint32_t pending_code_point = 0;           // a multi-byte character's bits so far
+  int pending_continuations = 0;             // continuation bytes it still needs
+  uint8_t escape_state = 0;                  // where in an escape sequence the output is
+  bool utf8 = false;                         // the locale's characters are UTF-8
+
+  // --- the terminal's size ---
+  int rows = BIOS_ROWS;                 // terminal rows, as last asked
+  int columns = 80;                     // terminal columns, as last asked
+  volatile sig_atomic_t resized = 0;    // SIGWINCH came since the size was asked
+  volatile sig_atomic_t continued = 0;  // SIGCONT came since the last key wait began
+  uint8_t screen_width = 80;            // the BIOS mode's columns, fixed at start
+
+  // --- the BIOS screen ---
+  int bios_row = 0;  // the BIOS cursor
+  int bios_column = 0;
+  BiosCell cells[BIOS_ROWS][BIOS_COLUMNS];  // what the video operations wrote
+  int written_end[BIOS_ROWS];               // one past the last column they wrote, per row
+  volatile sig_atomic_t pausing = 0;        // video operations ran since the last text
+
+  // --- failure ---
+  char diagnosis[200];  // the reason for a failure the pager is about to report, or empty
+};
+
+extern PosixState state;
+
+}  // namespace posix

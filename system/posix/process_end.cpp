@@ -1,0 +1,96 @@
+#include "system/posix/process_end.hpp"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "system/posix/bios_screen.hpp"
+#include "system/posix/escape_sequences.hpp"
+#include "system/posix/output_buffer.hpp"
+#include "system/posix/posix_state.hpp"
+#include "system/posix/terminal_mode.hpp"
+
+namespace posix {
+
+namespace {
+
+void append(char* line, size_t size, const char* text) {
+  strncat(line, text, size - strlen(line) - 1);
+}
+
+void write_all(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(fd, text, length);
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+template <size_t N>
+void send(const char (&sequence)[N]) {
+  write_all(state.tty_out, sequence, N - 1);
+}
+
+}  // namespace
+
+void note_failure(const char* what, int error) {
+  state.diagnosis[0] = '\0';
+  append(state.diagnosis, sizeof state.diagnosis, "bramtok: ");
+  append(state.diagnosis, sizeof state.diagnosis, what);
+  if (error != 0) {
+    append(state.diagnosis, sizeof state.diagnosis, ": ");
+    append(state.diagnosis, sizeof state.diagnosis, strerror(error));
+  }
+  append(state.diagnosis, sizeof state.diagnosis, "\n");
+}
+
+bool report_noted_failure() {
+  if (state.diagnosis[0] == '\0') return false;
+  write_all(STDERR_FILENO, state.diagnosis, strlen(state.diagnosis));
+  state.diagnosis[0] = '\0';
+  return true;
+}
+
+void end_program(uint8_t status) {
+  if (state.tty_out != UNKNOWN) {
+    settle_cursor();
+    flush_output();
+  }
+  restore_terminal();
+  exit(status);
+}
+
+void end_terminal_lost() {
+  restore_terminal();
+  note_failure("the terminal went away", 0);
+  report_noted_failure();
+  _exit(1);
+}
+
+void end_by_signal(int signal) {
+  // What is gathered is dropped, as the terminal drops its own queue on an
+  // interrupt; what was sent stays, and the cursor goes to a fresh line
+  // below it, the banner staying in view.
+  discard_output();
+  if (state.tty_out != UNKNOWN) {
+    send(SELECT_DEFAULT_RENDITION);
+    send(SHOW_CURSOR);
+    if (state.cursor_column != 0) send(CARRIAGE_RETURN_LINE_FEED);
+  }
+  restore_terminal();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal, &default_action, nullptr);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal);
+  // A signal whose default is to be ignored would land here.
+  _exit(128 + signal);
+}
+
+}  // namespace posix

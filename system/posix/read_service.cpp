@@ -1,0 +1,95 @@
+// The DOS read service. On POSIX a line feed ends a line, so each bare LF
+// is handed over as CR LF: a Unix text then pages as a DOS text does, and
+// lines typed at the terminal arrive as DOS console reads deliver them.
+#include <errno.h>
+#include <unistd.h>
+
+#include "system/dos.hpp"
+#include "system/posix/cursor_tracking.hpp"
+#include "system/posix/output_buffer.hpp"
+#include "system/posix/posix_state.hpp"
+#include "system/posix/process_end.hpp"
+#include "system/posix/terminal_mode.hpp"
+
+namespace posix {
+
+namespace {
+
+constexpr uint8_t CR = 0x0D;
+constexpr uint8_t LF = 0x0A;
+constexpr uint16_t ERROR_READ_FAULT = 0x1E;
+
+// One read of the descriptor into the stage; the screen is brought up to
+// date first, since the read may wait. Gives the count or -1.
+ssize_t fill_stage(int fd, size_t count) {
+  if (state.input_is_terminal) {
+    // Set before the flush, so that once the text is in view, what the user
+    // types is already read as a line with echo.
+    enter_mode(TerminalMode::LineInput);
+    lose_cursor();  // the echo moves it
+  }
+  flush_output();
+  ssize_t got;
+  do {
+    got = read(fd, state.staged, count < READ_STAGE_SIZE ? count : READ_STAGE_SIZE);
+  } while (got < 0 && errno == EINTR);
+  if (state.input_is_terminal) enter_mode(TerminalMode::KeyWait);
+  if (got < 0) {
+    note_failure("cannot read standard input", errno);
+    return -1;
+  }
+  state.staged_begin = 0;
+  state.staged_end = static_cast<size_t>(got);
+  return got;
+}
+
+// Moves staged bytes to `out`, turning each bare LF into CR LF; a CR LF
+// split between two reads is still one.
+uint16_t hand_over(uint8_t* out, uint16_t count) {
+  uint16_t placed = 0;
+  if (state.line_feed_owed) {
+    out[placed++] = LF;
+    state.line_feed_owed = false;
+    state.previous_was_cr = false;
+  }
+  while (placed < count && state.staged_begin < state.staged_end) {
+    const uint8_t byte = state.staged[state.staged_begin++];
+    if (byte == LF && !state.previous_was_cr) {
+      out[placed++] = CR;
+      if (placed == count) {
+        state.line_feed_owed = true;
+        break;
+      }
+    }
+    out[placed++] = byte;
+    state.previous_was_cr = byte == CR;
+  }
+  return placed;
+}
+
+}  // namespace
+
+}  // namespace posix
+
+namespace dos {
+
+using posix::state;
+
+Result read_handle(Handle handle, void* buffer, uint16_t count) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (static_cast<int>(handle) != state.input_fd) {
+    const ssize_t got = read(handle, out, count);
+    return got < 0 ? Result{posix::ERROR_READ_FAULT, true}
+                   : Result{static_cast<uint16_t>(got), false};
+  }
+  if (count == 0) return Result{0, false};
+  const bool staged_empty = state.staged_begin == state.staged_end;
+  if (staged_empty && !state.line_feed_owed) {
+    const ssize_t got = posix::fill_stage(handle, count);
+    if (got < 0) return Result{posix::ERROR_READ_FAULT, true};
+    if (got == 0) return Result{0, false};
+  }
+  return Result{posix::hand_over(out, count), false};
+}
+
+}  // namespace dos

@@ -1,0 +1,75 @@
+#include "system/posix/signals.hpp"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "system/posix/escape_sequences.hpp"
+#include "system/posix/posix_state.hpp"
+#include "system/posix/process_end.hpp"
+#include "system/posix/terminal_mode.hpp"
+
+namespace posix {
+
+namespace {
+
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void on_ending_signal(int signal) {
+  end_by_signal(signal);
+}
+
+void install(int signal, void (*handler)(int), bool restart);
+
+// The shell gets the terminal as it was found while the program is stopped;
+// on SIGCONT the program takes its mode back.
+void on_stop(int signal) {
+  const int saved_errno = errno;
+  if (state.tty_out != UNKNOWN) {
+    ssize_t ignored =
+        write(state.tty_out, SELECT_DEFAULT_RENDITION, sizeof SELECT_DEFAULT_RENDITION - 1);
+    (void)ignored;
+  }
+  restore_terminal();
+  install(signal, SIG_DFL, true);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &just_this, nullptr);
+  install(signal, on_stop, false);
+  reapply_mode();
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  reapply_mode();
+  state.continued = 1;
+  errno = saved_errno;
+}
+
+void on_resize(int) {
+  state.resized = 1;
+}
+
+void install(int signal, void (*handler)(int), bool restart) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = restart ? SA_RESTART : 0;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void install_signal_handlers() {
+  for (const int signal : ENDING_SIGNALS) install(signal, on_ending_signal, true);
+  // Not restarted: the key wait wakes up to draw the pause again.
+  install(SIGTSTP, on_stop, false);
+  install(SIGCONT, on_continue, false);
+  install(SIGWINCH, on_resize, false);
+}
+
+}  // namespace posix

@@ -1,0 +1,71 @@
+#include "system/posix/terminal_mode.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace posix {
+
+namespace {
+
+// Our settings for a mode, derived from the ones found so that whatever the
+// user set for the terminal's output stays as it was.
+termios settings_for(TerminalMode mode) {
+  termios settings = state.found_mode;
+  // Ctrl-C and Ctrl-Z keep their meaning in every mode: they end or stop the
+  // program as they do on DOS.
+  settings.c_lflag |= ISIG;
+  if (mode == TerminalMode::KeyWait) {
+    settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+  } else if (mode == TerminalMode::LineInput) {
+    settings.c_lflag |= ICANON | ECHO;
+  }
+  return settings;
+}
+
+void apply(TerminalMode mode) {
+  if (!state.found_saved || state.applied == mode) return;
+  const termios settings = settings_for(mode);
+  // A failure means the terminal went away; the next read or write says so.
+  tcsetattr(state.tty_in, TCSANOW, &settings);
+  state.applied = mode;
+}
+
+}  // namespace
+
+void save_found_mode(int tty) {
+  if (tcgetattr(tty, &state.found_mode) != 0) return;
+  state.found_saved = true;
+  state.line_feed_returns =
+      (state.found_mode.c_oflag & OPOST) != 0 && (state.found_mode.c_oflag & ONLCR) != 0;
+}
+
+void enter_mode(TerminalMode mode) {
+  state.wanted = mode;
+  apply(mode);
+}
+
+void reapply_mode() {
+  if (state.input_fd != UNKNOWN) make_input_blocking(state.input_fd);
+  apply(state.wanted);
+}
+
+void restore_terminal() {
+  if (state.found_saved && state.applied != TerminalMode::AsFound) {
+    tcsetattr(state.tty_in, TCSANOW, &state.found_mode);
+    state.applied = TerminalMode::AsFound;
+  }
+  if (state.found_input_flags != UNKNOWN) {
+    fcntl(state.input_fd, F_SETFL, state.found_input_flags);
+    state.found_input_flags = UNKNOWN;
+  }
+}
+
+void make_input_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
+  if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) state.found_input_flags = flags;
+}
+
+}  // namespace posix

@@ -1,0 +1,23 @@
+#include "system/posix/terminal_size.hpp"
+
+#include <sys/ioctl.h>
+
+#include "system/posix/posix_state.hpp"
+
+namespace posix {
+
+void ask_size() {
+  state.resized = 0;
+  winsize size{};
+  const bool known = ioctl(state.tty_out, TIOCGWINSZ, &size) == 0;
+  state.rows = known && size.ws_row != 0 ? size.ws_row : BIOS_ROWS;
+  state.columns = known && size.ws_col != 0 ? size.ws_col : 80;
+}
+
+bool ask_size_if_resized() {
+  if (state.resized == 0) return false;
+  ask_size();
+  return true;
+}
+
+}  // namespace posix
