@@ -58,11 +58,10 @@ void expect_dos1_refusal(const Machine& machine, dos::Version version) {
 }
 
 void expect_unbound(const Machine& machine, const std::vector<std::string>& calls) {
-  expect_trace(machine,
-               join({calls,
-                     {"write_handle 2 " + model::quoted(CONSOLE_TEXT) + " -> " +
-                          std::to_string(CONSOLE_TEXT.size()),
-                      "terminate_with_return_code 1", "end status 1"}}));
+  expect_trace(machine, join({calls,
+                              {"write_handle 2 " + model::quoted(CONSOLE_TEXT) + " -> " +
+                                   std::to_string(CONSOLE_TEXT.size()),
+                               "terminate_with_return_code 1", "end status 1"}}));
 }
 
 // 22 lines of 18 bytes and one of 36 end at 432; 80 printable bytes then
@@ -85,17 +84,22 @@ std::vector<Scenario> build() {
   }();
   table.push_back({"road_of_one_file", with_data(road, {' '}), STATUS_0, 1, "", "",
                    [road](const Machine& machine) {
-                     expect_trace(machine, join({start_calls(), read_call(360),
-                                                 output_calls(road.substr(0, 288)), pause_calls(' '),
-                                                 output_calls(road.substr(288)), read_call(0),
-                                                 {"terminate_with_return_code 0", "end status 0"}}));
+                     expect_trace(machine,
+                                  join({start_calls(),
+                                        read_call(360),
+                                        output_calls(road.substr(0, 288)),
+                                        pause_calls(' '),
+                                        output_calls(road.substr(288)),
+                                        read_call(0),
+                                        {"terminate_with_return_code 0", "end status 0"}}));
                      const model::Screen& paused = machine.pauses()[0].screen;
                      for (uint8_t r = 0; r < 24; ++r) {
                        EXPECT_EQ(row(paused, r), road.substr(r * 12, 10)) << "row " << int(r);
                      }
                      EXPECT_EQ(row(paused, 24), BANNER);
                      EXPECT_EQ(paused.cell(24, 0).attribute, 0x07);
-                     for (uint8_t c = 1; c <= 77; ++c) EXPECT_EQ(paused.cell(24, c).attribute, 0x70);
+                     for (uint8_t c = 1; c <= 77; ++c)
+                       EXPECT_EQ(paused.cell(24, c).attribute, 0x70);
                      EXPECT_EQ(paused.cell(24, 78).attribute, 0x07);
                      EXPECT_EQ(paused.cursor(), (model::Cursor{24, 78}));
                      const model::Screen& last = machine.screen();
@@ -106,44 +110,57 @@ std::vector<Scenario> build() {
                      EXPECT_EQ(last.cursor(), (model::Cursor{24, 0}));
                    }});
 
-  table.push_back({"empty_input", with_data(""), STATUS_0, 0, "", "", [](const Machine& machine) {
-                     expect_trace(machine, join({start_calls(), read_call(0),
-                                                 {"terminate_with_return_code 0", "end status 0"}}));
-                   }});
+  table.push_back(
+      {"empty_input", with_data(""), STATUS_0, 0, "", "", [](const Machine& machine) {
+         expect_trace(
+             machine,
+             join({start_calls(), read_call(0), {"terminate_with_return_code 0", "end status 0"}}));
+       }});
 
-  table.push_back({"ctrl_z_first", with_data("\x1a" "after"), STATUS_0, 0, "", "",
-                   [](const Machine& machine) {
-                     expect_trace(machine, join({start_calls(), read_call(6),
-                                                 {"terminate_with_return_code 0", "end status 0"}}));
-                   }});
+  table.push_back(
+      {"ctrl_z_first",
+       with_data("\x1a"
+                 "after"),
+       STATUS_0, 0, "", "", [](const Machine& machine) {
+         expect_trace(
+             machine,
+             join({start_calls(), read_call(6), {"terminate_with_return_code 0", "end status 0"}}));
+       }});
 
-  table.push_back({"ctrl_z_in_the_middle",
-                   with_data("shown\r\n\x1ahidden" + std::string(1000, '\x1a')), STATUS_0, 0, "",
-                   "", [](const Machine& machine) {
-                     expect_trace(machine,
-                                  join({start_calls(), read_call(512), output_calls("shown\r\n"),
-                                        {"terminate_with_return_code 0", "end status 0"}}));
-                     EXPECT_EQ(row(machine.screen(), 0), "shown");
-                     EXPECT_EQ(row(machine.screen(), 1), "");
-                   }});
+  table.push_back(
+      {"ctrl_z_in_the_middle", with_data("shown\r\n\x1ahidden" + std::string(1000, '\x1a')),
+       STATUS_0, 0, "", "", [](const Machine& machine) {
+         expect_trace(machine, join({start_calls(),
+                                     read_call(512),
+                                     output_calls("shown\r\n"),
+                                     {"terminate_with_return_code 0", "end status 0"}}));
+         EXPECT_EQ(row(machine.screen(), 0), "shown");
+         EXPECT_EQ(row(machine.screen(), 1), "");
+       }});
 
   const std::string block(512, 'x');
-  table.push_back({"exactly_one_block", with_data(block), STATUS_0, 0, "", "", [](const Machine& machine) {
-                     std::vector<std::string> reads;
-                     for (const std::string& call : machine.trace()) {
-                       if (call.rfind("read_handle", 0) == 0) reads.push_back(call);
-                     }
-                     EXPECT_EQ(reads, join({read_call(512), read_call(0)}));
-                   }});
+  table.push_back(
+      {"exactly_one_block", with_data(block), STATUS_0, 0, "", "", [](const Machine& machine) {
+         std::vector<std::string> reads;
+         for (const std::string& call : machine.trace()) {
+           if (call.rfind("read_handle", 0) == 0) reads.push_back(call);
+         }
+         EXPECT_EQ(reads, join({read_call(512), read_call(0)}));
+       }});
 
   const std::string filled = page_filled_by_last_byte_of_block();
   table.push_back({"page_filled_by_last_byte_of_block", with_data(filled, {'k'}), STATUS_0, 1, "",
                    "", [filled](const Machine& machine) {
-                     expect_trace(machine, join({start_calls(), read_call(512),
-                                                 output_calls(filled.substr(0, 512)), pause_calls('k'),
-                                                 output_calls("W"), read_call(6), output_calls("next\r\n"),
-                                                 read_call(0),
-                                                 {"terminate_with_return_code 0", "end status 0"}}));
+                     expect_trace(machine,
+                                  join({start_calls(),
+                                        read_call(512),
+                                        output_calls(filled.substr(0, 512)),
+                                        pause_calls('k'),
+                                        output_calls("W"),
+                                        read_call(6),
+                                        output_calls("next\r\n"),
+                                        read_call(0),
+                                        {"terminate_with_return_code 0", "end status 0"}}));
                    }});
 
   const std::string wrapped = lines(1, 23) + std::string(80, 'W') + "\r\nafter\r\n";
@@ -160,13 +177,17 @@ std::vector<Scenario> build() {
                      EXPECT_EQ(row(last, 23), "after");
                    }});
 
-  table.push_back({"ends_on_the_page_filling_line_feed", with_data(lines(1, 24)), {EndKind::WaitingForKey, 0},
-                   1, "", "", [](const Machine& machine) {
-                     EXPECT_EQ(row(machine.pauses()[0].screen, 23), "line 24");
-                   }});
+  table.push_back(
+      {"ends_on_the_page_filling_line_feed",
+       with_data(lines(1, 24)),
+       {EndKind::WaitingForKey, 0},
+       1,
+       "",
+       "",
+       [](const Machine& machine) { EXPECT_EQ(row(machine.pauses()[0].screen, 23), "line 24"); }});
 
-  table.push_back({"ends_after_the_key_at_the_last_page", with_data(lines(1, 24), {'z'}), STATUS_0, 1,
-                   "", "", [](const Machine& machine) {
+  table.push_back({"ends_after_the_key_at_the_last_page", with_data(lines(1, 24), {'z'}), STATUS_0,
+                   1, "", "", [](const Machine& machine) {
                      const auto& trace = machine.trace();
                      ASSERT_GE(trace.size(), 3u);
                      EXPECT_EQ(trace[trace.size() - 3], "read_handle 5 512 -> 0");
@@ -179,7 +200,11 @@ std::vector<Scenario> build() {
                               config.type_ahead = {'a', 'b'};
                               config.keys_during_output = {{10, 'c'}, {200, 'd'}};
                             }),
-                   {EndKind::WaitingForKey, 0}, 1, "", "", nullptr});
+                   {EndKind::WaitingForKey, 0},
+                   1,
+                   "",
+                   "",
+                   nullptr});
 
   table.push_back({"stdout_redirected_to_a_file",
                    modified(with_data(lines(1, 30), {' '}),
@@ -197,7 +222,9 @@ std::vector<Scenario> build() {
                             }),
                    STATUS_0, 0, "", "", [](const Machine& machine) {
                      expect_trace(machine,
-                                  join({start_calls(), read_call(4), output_calls("hi\r\n"),
+                                  join({start_calls(),
+                                        read_call(4),
+                                        output_calls("hi\r\n"),
                                         read_call(3),
                                         {"terminate_with_return_code 0", "end status 0"}}));
                      EXPECT_EQ(row(machine.screen(), 0), "hi");  // the echo
@@ -205,30 +232,33 @@ std::vector<Scenario> build() {
                      EXPECT_EQ(row(machine.screen(), 2), "^Z");
                    }});
 
-  table.push_back({"forty_columns",
-                   modified(with_data(std::string(40 * 23, 'a') + std::string(40, 'b') + "tail",
-                                      {' '}),
-                            [](MachineConfig& config) { config.width = 40; }),
-                   STATUS_0, 1, "", "", [](const Machine& machine) {
-                     const auto& trace = machine.trace();
-                     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + 7),
-                               start_calls(5, 40, 1));
-                     const model::Screen& paused = machine.pauses()[0].screen;
-                     EXPECT_EQ(row(paused, 23), std::string(40, 'b'));
-                     EXPECT_EQ(row(paused, 24), BANNER.substr(0, 40));
-                     EXPECT_EQ(paused.cell(24, 0).attribute, 0x07);
-                     EXPECT_EQ(paused.cell(24, 39).attribute, 0x70);
-                     EXPECT_EQ(paused.cursor(), (model::Cursor{24, 78}));
-                     EXPECT_EQ(row(machine.screen(), 24), "btail");
-                   }});
+  table.push_back(
+      {"forty_columns",
+       modified(with_data(std::string(40 * 23, 'a') + std::string(40, 'b') + "tail", {' '}),
+                [](MachineConfig& config) { config.width = 40; }),
+       STATUS_0, 1, "", "", [](const Machine& machine) {
+         const auto& trace = machine.trace();
+         EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + 7),
+                   start_calls(5, 40, 1));
+         const model::Screen& paused = machine.pauses()[0].screen;
+         EXPECT_EQ(row(paused, 23), std::string(40, 'b'));
+         EXPECT_EQ(row(paused, 24), BANNER.substr(0, 40));
+         EXPECT_EQ(paused.cell(24, 0).attribute, 0x07);
+         EXPECT_EQ(paused.cell(24, 39).attribute, 0x70);
+         EXPECT_EQ(paused.cursor(), (model::Cursor{24, 78}));
+         EXPECT_EQ(row(machine.screen(), 24), "btail");
+       }});
 
   for (const dos::Version version : {dos::Version{1, 0}, dos::Version{1, 10}, dos::Version{0, 0}}) {
-    table.push_back({"dos_" + std::to_string(version.major) + "_" + std::to_string(version.minor) +
-                         "_refused",
-                     modified(with_data(lines(1, 30)),
-                              [version](MachineConfig& config) { config.version = version; }),
-                     {EndKind::TerminateProgram, 0}, 0, "", "",
-                     [version](const Machine& machine) { expect_dos1_refusal(machine, version); }});
+    table.push_back(
+        {"dos_" + std::to_string(version.major) + "_" + std::to_string(version.minor) + "_refused",
+         modified(with_data(lines(1, 30)),
+                  [version](MachineConfig& config) { config.version = version; }),
+         {EndKind::TerminateProgram, 0},
+         0,
+         "",
+         "",
+         [version](const Machine& machine) { expect_dos1_refusal(machine, version); }});
   }
 
   table.push_back({"dos_1_refusal_follows_stdout",
@@ -237,10 +267,17 @@ std::vector<Scenario> build() {
                               config.version = {1, 25};
                               config.stdout_file = true;
                             }),
-                   {EndKind::TerminateProgram, 0}, 0, VERSION_TEXT, "", nullptr});
+                   {EndKind::TerminateProgram, 0},
+                   0,
+                   VERSION_TEXT,
+                   "",
+                   nullptr});
 
   table.push_back({"dos_2_0_accepted",
-                   modified(with_data("ok"), [](MachineConfig& config) { config.version = {2, 0}; }),
+                   modified(with_data("ok"),
+                            [](MachineConfig& config) {
+                              config.version = {2, 0};
+                            }),
                    STATUS_0, 0, "", "", nullptr});
 
   table.push_back({"ctrl_c_at_the_banner", with_data(lines(1, 30), {model::CTRL_C}), CTRL_C, 1, "",
@@ -252,52 +289,48 @@ std::vector<Scenario> build() {
                      EXPECT_EQ(row(machine.screen(), 22), BANNER + "^C");
                    }});
 
-  table.push_back({"ctrl_break_at_the_banner", with_data(lines(1, 30), {model::CTRL_BREAK}),
-                   CTRL_C, 1, "", "", nullptr});
+  table.push_back({"ctrl_break_at_the_banner", with_data(lines(1, 30), {model::CTRL_BREAK}), CTRL_C,
+                   1, "", "", nullptr});
 
   table.push_back({"ctrl_c_during_output",
                    modified(with_data("abcdefgh"),
                             [](MachineConfig& config) {
                               config.keys_during_output = {{5, model::CTRL_C}};
                             }),
-                   CTRL_C, 0, "", "", [](const Machine& machine) {
-                     EXPECT_EQ(row(machine.screen(), 0), "abcd^C");
-                   }});
+                   CTRL_C, 0, "", "",
+                   [](const Machine& machine) { EXPECT_EQ(row(machine.screen(), 0), "abcd^C"); }});
 
-  table.push_back({"handle_0_closed_at_start",
-                   modified(with_data("text"),
-                            [](MachineConfig& config) { config.handle0_closed = true; }),
-                   STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
-                     expect_unbound(machine,
-                                    {"get_version -> 5.0", "duplicate_handle 0 -> error 6"});
-                   }});
+  table.push_back(
+      {"handle_0_closed_at_start",
+       modified(with_data("text"), [](MachineConfig& config) { config.handle0_closed = true; }),
+       STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
+         expect_unbound(machine, {"get_version -> 5.0", "duplicate_handle 0 -> error 6"});
+       }});
 
-  table.push_back({"handle_table_full",
-                   modified(with_data("text"),
-                            [](MachineConfig& config) { config.handle_table_full = true; }),
-                   STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
-                     expect_unbound(machine,
-                                    {"get_version -> 5.0", "duplicate_handle 0 -> error 4"});
-                   }});
+  table.push_back(
+      {"handle_table_full",
+       modified(with_data("text"), [](MachineConfig& config) { config.handle_table_full = true; }),
+       STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
+         expect_unbound(machine, {"get_version -> 5.0", "duplicate_handle 0 -> error 4"});
+       }});
 
-  table.push_back({"console_missing",
-                   modified(with_data("text"),
-                            [](MachineConfig& config) { config.console_missing = true; }),
-                   STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
-                     expect_unbound(machine, {"get_version -> 5.0", "duplicate_handle 0 -> 5",
-                                              "close_handle 0 -> 0", "close_handle 1 -> 0",
-                                              "open_file \"CON\" 0 -> error 2"});
-                   }});
+  table.push_back(
+      {"console_missing",
+       modified(with_data("text"), [](MachineConfig& config) { config.console_missing = true; }),
+       STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
+         expect_unbound(machine,
+                        {"get_version -> 5.0", "duplicate_handle 0 -> 5", "close_handle 0 -> 0",
+                         "close_handle 1 -> 0", "open_file \"CON\" 0 -> error 2"});
+       }});
 
-  table.push_back({"closes_fail_so_the_open_misses_handle_0",
-                   modified(with_data("text"),
-                            [](MachineConfig& config) { config.closes_fail = true; }),
-                   STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
-                     expect_unbound(machine, {"get_version -> 5.0", "duplicate_handle 0 -> 5",
-                                              "close_handle 0 -> error 6",
-                                              "close_handle 1 -> error 6",
-                                              "open_file \"CON\" 0 -> 6"});
-                   }});
+  table.push_back(
+      {"closes_fail_so_the_open_misses_handle_0",
+       modified(with_data("text"), [](MachineConfig& config) { config.closes_fail = true; }),
+       STATUS_1, 0, "", CONSOLE_TEXT, [](const Machine& machine) {
+         expect_unbound(
+             machine, {"get_version -> 5.0", "duplicate_handle 0 -> 5", "close_handle 0 -> error 6",
+                       "close_handle 1 -> error 6", "open_file \"CON\" 0 -> 6"});
+       }});
 
   table.push_back({"read_error_at_once",
                    modified(with_data("text"),
@@ -318,15 +351,17 @@ std::vector<Scenario> build() {
                      EXPECT_EQ(row(machine.screen(), 0), std::string(80, 'r'));
                    }});
 
-  table.push_back({"control_bytes_reach_the_console",
-                   with_data(std::string("\bA\bB\b\a\x1b[0m\tC\fD\r\n")), STATUS_0, 0, "", "",
-                   [](const Machine& machine) {
-                     // The first two backspaces stand at column 0 and 1: dropped.
-                     expect_trace(machine, join({start_calls(), read_call(16),
-                                                 output_calls("AB\b\a\x1b[0m\tC\fD\r\n"), read_call(0),
-                                                 {"terminate_with_return_code 0", "end status 0"}}));
-                     EXPECT_EQ(machine.screen().bells(), 1u);
-                   }});
+  table.push_back(
+      {"control_bytes_reach_the_console", with_data(std::string("\bA\bB\b\a\x1b[0m\tC\fD\r\n")),
+       STATUS_0, 0, "", "", [](const Machine& machine) {
+         // The first two backspaces stand at column 0 and 1: dropped.
+         expect_trace(machine, join({start_calls(),
+                                     read_call(16),
+                                     output_calls("AB\b\a\x1b[0m\tC\fD\r\n"),
+                                     read_call(0),
+                                     {"terminate_with_return_code 0", "end status 0"}}));
+         EXPECT_EQ(machine.screen().bells(), 1u);
+       }});
 
   return table;
 }

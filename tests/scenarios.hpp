@@ -26,7 +26,9 @@ struct Scenario {
 const std::vector<Scenario>& all();
 
 // For test names and failure messages.
-inline void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+inline void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
 
 // Helpers for expectations.
 std::string row(const model::Screen& screen, uint8_t row);  // trailing blanks cut

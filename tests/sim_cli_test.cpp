@@ -1,6 +1,7 @@
 // bramtok-sim as the other builds' tests use it: its output and exit status.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,13 +15,16 @@ struct Output {
 };
 
 Output run_sim(const std::string& arguments, const std::string& data) {
-  const std::string input = testing::TempDir() + "sim_cli_input.txt";
+  // Each call its own file: the tests run side by side.
+  std::string input = testing::TempDir() + "sim_cli_XXXXXX";
+  close(mkstemp(input.data()));
   std::ofstream(input, std::ios::binary) << data;
   FILE* pipe = popen((std::string(BRAMTOK_SIM_PATH) + " " + arguments + " " + input).c_str(), "r");
   Output output{"", -1};
   char chunk[4096];
   while (size_t got = fread(chunk, 1, sizeof chunk, pipe)) output.text.append(chunk, got);
   output.status = WEXITSTATUS(pclose(pipe));
+  std::remove(input.c_str());
   return output;
 }
 

@@ -32,10 +32,10 @@ struct MachineConfig {
   std::vector<Key> type_ahead;  // typed before the program started
   std::vector<Key> keys;        // pressed one by one whenever the program waits
   std::vector<TimedKey> keys_during_output;
-  bool handle0_closed = false;                      // fault: nothing inherited on standard input
-  bool handle_table_full = false;                   // fault: every free handle taken before start
-  bool console_missing = false;   // fault: no device answers to "CON"
-  bool closes_fail = false;       // fault: close reports an invalid handle and frees nothing
+  bool handle0_closed = false;     // fault: nothing inherited on standard input
+  bool handle_table_full = false;  // fault: every free handle taken before start
+  bool console_missing = false;    // fault: no device answers to "CON"
+  bool closes_fail = false;        // fault: close reports an invalid handle and frees nothing
   std::optional<unsigned> read_error_after_blocks;  // fault: reads fail after this many
   size_t call_budget = 20'000'000;                  // a run-away guard
 };
