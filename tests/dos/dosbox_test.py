@@ -1,0 +1,161 @@
+"""BRAMTOK.COM under DOSBox, a real DOS with a real BIOS: each case runs once
+in a fresh DOSBox and, where the simulated PC can say what the screen must
+show, is compared with bramtok-sim cell for cell.
+
+    dosbox_test.py CASE --com BRAMTOK.COM --driver DRIVER.COM --sim bramtok-sim
+    dosbox_test.py --list
+
+Exit status 0 passed, 1 failed, 77 skipped (DOSBox cannot start here)."""
+
+import argparse
+import ast
+import os
+import subprocess
+import sys
+import tempfile
+
+import dosbox
+import screen_text
+
+SKIPPED = 77
+VERSION_MESSAGE = b"\r\nBRAMTOK requires DOS version 2.0 or greater...\r\n"
+
+
+def numbered_lines(count, first=1, width=None):
+    lines = []
+    for number in range(first, first + count):
+        line = b"Line %d: the quick brown fox jumps over the lazy dog" % number
+        lines.append((line[:width] if width else line) + b"\r\n")
+    return b"".join(lines)
+
+
+# A text of three pages with the bytes whose display the console decides:
+# tabs, a backspace that is written, one that is dropped, a bell, a lone
+# carriage return, graphics above 7Fh.
+MIXED_TEXT = (
+    numbered_lines(10)
+    + b"tab\tstops\tat\teight\r\n"
+    + b"ab\bc backspace written, \bdropped at column 0\r\n"
+    + b"bell\x07 rings\r\n"
+    + b"overwritten\rOVER\r\n"
+    + bytes(range(0xB0, 0xE0)) + b"\r\n"
+    + numbered_lines(50, first=16)
+)
+
+# 23 lines, then one whose 80th character closes the 24th line and so the
+# page: that character is shown again at the start of the next page.
+WRAPPING_TEXT = numbered_lines(23) + bytes(range(0x41, 0x41 + 26)) * 4 + b"\r\n" + numbered_lines(3)
+
+
+class Case:
+    def __init__(self, dos_case, sim_options, checks=(), sim_ending=None):
+        self.dos_case = dos_case
+        self.sim_options = sim_options
+        self.checks = checks
+        # bramtok-sim's last line when it differs from DOSBox's on purpose.
+        self.sim_ending = sim_ending
+
+
+def exit_code_is(code):
+    def check(run):
+        return [] if run.exit_code == code else [f"exit code {run.exit_code}, expected {code}"]
+
+    return check
+
+
+def output_file_is(expected):
+    def check(run):
+        got = run.files.get("OUT.TXT")
+        return [] if got == expected else [f"OUT.TXT holds {got!r}, expected {expected!r}"]
+
+    return check
+
+
+def type_ahead_thrown_away(run):
+    return [] if run.buffer_empty else ["the typed-ahead keys are still in the BIOS buffer"]
+
+
+CASES = {
+    "pages_with_keys": Case(
+        dosbox.Case(input=MIXED_TEXT, keys=b"ab"), ["--keys", "ab"], [exit_code_is(0)]),
+    "page_filled_by_wrapping": Case(
+        dosbox.Case(input=WRAPPING_TEXT, keys=b"x"), ["--keys", "x"], [exit_code_is(0)]),
+    "stdout_redirected": Case(
+        dosbox.Case(input=numbered_lines(30), keys=b" ", redirect_output=True),
+        ["--keys", " ", "--stdout-file"], [exit_code_is(0), output_file_is(b"")]),
+    "forty_columns": Case(
+        dosbox.Case(input=numbered_lines(40, width=45), keys=b"qrs", video_mode=1),
+        ["--keys", "qrs", "--width", "40"], [exit_code_is(0)]),
+    "ctrl_z_ends": Case(
+        dosbox.Case(input=b"before the mark\r\n\x1a" + numbered_lines(30)), [], [exit_code_is(0)]),
+    "dos_1_refused": Case(
+        dosbox.Case(input=numbered_lines(30), redirect_output=True, dos_version="1 0"),
+        ["--dos", "1.0", "--stdout-file"], [exit_code_is(1), output_file_is(VERSION_MESSAGE)],
+        # The simulated DOS 1 lacks 4Ch; DOSBox only reports another version.
+        sim_ending="ended: dos 1 terminate"),
+    "type_ahead_thrown_away": Case(
+        dosbox.Case(input=numbered_lines(30), keys=b" ", type_ahead=b"xyz"),
+        ["--keys", " ", "--type-ahead", "xyz"], [exit_code_is(0), type_ahead_thrown_away]),
+}
+
+
+def sim_blocks(sim, case):
+    with tempfile.NamedTemporaryFile(suffix=".txt") as text:
+        text.write(case.dos_case.input)
+        text.flush()
+        finished = subprocess.run([sim, *case.sim_options, text.name], capture_output=True)
+    blocks, tail = screen_text.parse_sim(finished.stdout.decode("utf-8"))
+    return blocks, tail
+
+
+def run_case(name, arguments):
+    case = CASES[name]
+    run = dosbox.run(case.dos_case, arguments.com, arguments.driver)
+    problems = [problem for check in case.checks for problem in check(run)]
+    if run.spare_waits:
+        problems.append(f"{run.spare_waits} key waits more than the case has keys")
+    if run.termination != 0:
+        problems.append(f"termination type {run.termination}, expected 0 (normal)")
+    recorded = [screen_text.from_screen(f"pause {number}", screen)
+                for number, screen in enumerate(run.screens[:-1], 1)]
+    recorded.append(screen_text.from_screen("end", run.screens[-1]))
+    for block, screen in zip(recorded, run.screens):
+        if any(attribute != 0x07 for row in screen.cells[:-1] for _, attribute in row):
+            problems.append(f"{block.title}: rows 0-23 hold an attribute other than 07")
+    if os.path.exists(arguments.sim):
+        expected, tail = sim_blocks(arguments.sim, case)
+        problems += screen_text.differences(expected, recorded)
+        ending = case.sim_ending or f"ended: status {run.exit_code}"
+        if ending not in tail:
+            problems.append(f"bramtok-sim says {tail}, expected {ending!r}")
+        for line in tail:
+            if line.startswith("stdout file: "):
+                written = ast.literal_eval("b" + line[len("stdout file: "):])
+                problems += output_file_is(written)(run)
+    else:
+        print(f"note: {arguments.sim} not built, screens not compared")
+    return problems
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(CASES))
+        return 0
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--com", required=True)
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--sim", required=True)
+    arguments = parser.parse_args()
+    try:
+        problems = run_case(arguments.case, arguments)
+    except dosbox.DosboxUnavailable as error:
+        print(f"SKIPPED: DOSBox cannot run here: {error}")
+        return SKIPPED
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
