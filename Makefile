@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps check test asan-test format clean
+.PHONY: all deps check test asan-test format screenshot clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -25,6 +25,10 @@ asan-test:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+# Redraws doc/screenshot.png from a run of BRAMTOK.COM under DOSBox.
+screenshot: all
+	python3 scripts/screenshot.py --build $(BUILD) --output doc/screenshot.png
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
