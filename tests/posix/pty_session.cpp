@@ -1,0 +1,459 @@
+#include "tests/posix/pty_session.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr char BANNER_MARK[] = "[ BRAMTOK - press";
+// Only a guard against a hang: every wait ends as soon as its condition holds.
+constexpr auto PATIENCE = std::chrono::seconds(30);
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string read_to_end(int fd) {
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+      text.append(chunk, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return text;
+    }
+  }
+}
+
+void write_all(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t written = write(fd, data.data() + done, data.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    ASSERT_GT(written, 0) << strerror(errno);
+    done += static_cast<size_t>(written);
+  }
+}
+
+std::string unique_path(const char* what) {
+  static int serial = 0;
+  return testing::TempDir() + "bramtok-" + std::to_string(getpid()) + "-" +
+         std::to_string(serial++) + "-" + what;
+}
+
+// The program's environment: the test's, with a fixed terminal type and a
+// UTF-8 locale.
+std::vector<std::string> program_environment() {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    if (variable.rfind("TERM=", 0) == 0 || variable.rfind("LANG=", 0) == 0 ||
+        variable.rfind("LC_", 0) == 0)
+      continue;
+    variables.push_back(variable);
+  }
+  variables.push_back("TERM=xterm-256color");
+  variables.push_back("LANG=C.UTF-8");
+  return variables;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (std::string& text : strings) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// In the child: makes `sources` descriptors 0, 1 and 2 (-1: left closed),
+// closes everything else.
+void lay_descriptors(const int (&sources)[3]) {
+  int parked[3];
+  for (int i = 0; i < 3; ++i) parked[i] = sources[i] < 0 ? -1 : fcntl(sources[i], F_DUPFD, 20);
+  for (int i = 0; i < 3; ++i) {
+    if (parked[i] < 0) {
+      close(i);
+    } else {
+      dup2(parked[i], i);
+    }
+  }
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+}
+
+void append_utf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+PtySession::PtySession(const SessionOptions& options) : options_(options) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty: " << strerror(errno);
+    return;
+  }
+  tcgetattr(slave, &found_);
+  fcntl(master_, F_SETFL, O_NONBLOCK);
+
+  int data = -1;
+  switch (options.input) {
+    case Input::File:
+      data_path_ = unique_path("data");
+      write_file(data_path_, options.data);
+      data = open(data_path_.c_str(), O_RDONLY);
+      break;
+    case Input::Pipe: {
+      int ends[2];
+      if (pipe(ends) != 0) ADD_FAILURE() << "pipe";
+      data = ends[0];
+      data_writer_ = ends[1];
+      break;
+    }
+    case Input::Terminal: data = dup(slave); break;
+    case Input::Closed: break;
+    case Input::Directory: data = open(testing::TempDir().c_str(), O_RDONLY | O_DIRECTORY); break;
+    case Input::WriteOnly:
+      data_path_ = unique_path("write-only");
+      data = open(data_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      break;
+  }
+  if (data >= 0 && options.nonblocking_input)
+    fcntl(data, F_SETFL, fcntl(data, F_GETFL) | O_NONBLOCK);
+  data_reader_ = data;
+
+  int out = slave;
+  if (options.stdout_to_file) {
+    stdout_path_ = unique_path("stdout");
+    out = open(stdout_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  int error_pipe[2];
+  int report_pipe[2];
+  if (pipe(error_pipe) != 0 || pipe(report_pipe) != 0) ADD_FAILURE() << "pipe";
+
+  vterm_ = vterm_new(options.rows, options.columns);
+  vterm_set_utf8(vterm_, 1);
+  vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
+
+  std::vector<std::string> environment = program_environment();
+  std::vector<char*> environment_pointers = pointers(environment);
+  std::string program = BRAMTOK_PATH;
+  char* arguments[] = {program.data(), nullptr};
+  const bool terminal = options.controlling_terminal;
+
+  leader_ = fork();
+  if (leader_ == 0) {
+    // The session's leader, like a shell with job control: the program runs
+    // in a process group of its own in the foreground, so that a stop
+    // really stops it.
+    setsid();
+    if (terminal) ioctl(slave, TIOCSCTTY, 0);
+    const pid_t program_pid = fork();
+    if (program_pid == 0) {
+      setpgid(0, 0);
+      if (terminal) {
+        ::signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(slave, getpid());
+        ::signal(SIGTTOU, SIG_DFL);
+      }
+      lay_descriptors({data, out, error_pipe[1]});
+      execve(arguments[0], arguments, environment_pointers.data());
+      _exit(127);
+    }
+    setpgid(program_pid, program_pid);
+    const int report = report_pipe[1];
+    for (int fd = 0; fd < 1024; ++fd)
+      if (fd != report) close(fd);
+    if (write(report, &program_pid, sizeof program_pid) < 0) _exit(1);
+    int wait_status = 0;
+    while (waitpid(program_pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    if (write(report, &wait_status, sizeof wait_status) < 0) _exit(1);
+    _exit(0);
+  }
+  close(slave);
+  if (out != slave) close(out);
+  if (options.input == Input::Terminal) close(data), data_reader_ = -1;
+  close(error_pipe[1]);
+  close(report_pipe[1]);
+  error_reader_ = error_pipe[0];
+  report_reader_ = report_pipe[0];
+  if (read(report_reader_, &program_, sizeof program_) != sizeof program_)
+    ADD_FAILURE() << "no program";
+}
+
+PtySession::~PtySession() {
+  if (program_ > 0 && !ended_) kill(program_, SIGKILL);
+  if (leader_ > 0) waitpid(leader_, nullptr, 0);
+  for (int fd : {master_, data_writer_, data_reader_, error_reader_, report_reader_})
+    if (fd >= 0) close(fd);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+  for (const std::string& path : {stdout_path_, data_path_})
+    if (!path.empty()) unlink(path.c_str());
+}
+
+void PtySession::type(const std::string& keys) {
+  write_all(master_, keys);
+}
+
+void PtySession::feed(const std::string& data) {
+  write_all(data_writer_, data);
+}
+
+void PtySession::close_data() {
+  close(data_writer_);
+  data_writer_ = -1;
+}
+
+void PtySession::signal(int signal) const {
+  kill(program_, signal);
+}
+
+void PtySession::resize(int rows, int columns) {
+  pump(0);
+  options_.rows = rows;
+  options_.columns = columns;
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+// Reads what the terminal shows; the end of the program is told by the
+// session's leader, not by the terminal, which also reports a hang-up for
+// the moment the program has closed and not yet reopened it.
+void PtySession::pump(int timeout_ms) {
+  pollfd watch[2] = {{master_, POLLIN, 0}, {report_reader_, POLLIN, 0}};
+  if (poll(watch, ended_ ? 1 : 2, timeout_ms) <= 0) return;
+  if (!ended_ && (watch[1].revents & (POLLIN | POLLHUP)) != 0) {
+    ended_ = read(report_reader_, &wait_status_, sizeof wait_status_) == sizeof wait_status_;
+    if (!ended_) wait_status_ = -1, ended_ = true;
+  }
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = read(master_, chunk, sizeof chunk);
+    if (got <= 0) return;
+    vterm_input_write(vterm_, chunk, static_cast<size_t>(got));
+    std::string window = tail_ + std::string(chunk, static_cast<size_t>(got));
+    for (size_t at = window.find(BANNER_MARK); at != std::string::npos;
+         at = window.find(BANNER_MARK, at + 1))
+      ++pauses_seen_;
+    const size_t keep = sizeof BANNER_MARK - 2;
+    tail_ = window.size() > keep ? window.substr(window.size() - keep) : window;
+  }
+}
+
+template <typename Done>
+bool PtySession::wait_until(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pump(20);
+    if (done()) return true;
+    if (ended_) {
+      pump(0);
+      return done();
+    }
+  }
+  return false;
+}
+
+// The program reads its terminal (descriptor 0) only in a key wait; once it
+// sits there, everything it wrote is in the terminal's queue.
+bool PtySession::blocked_reading_terminal() const {
+  std::ifstream syscall_file("/proc/" + std::to_string(program_) + "/syscall");
+  long number = -1;
+  std::string first_argument;
+  if (!(syscall_file >> number >> first_argument)) return false;
+  return number == SYS_read && std::strtol(first_argument.c_str(), nullptr, 16) == 0;
+}
+
+bool PtySession::wait_for_pause(int count) {
+  const bool paused = wait_until([&] {
+    if (pauses_seen_ < count || !blocked_reading_terminal()) return false;
+    pump(0);
+    return true;
+  });
+  if (!paused) ADD_FAILURE() << "no pause " << count << "\n" << dump();
+  return paused;
+}
+
+bool PtySession::wait_for_text(const std::string& text) {
+  const bool found = wait_until([&] {
+    for (int r = 0; r < options_.rows; ++r)
+      if (row(r).find(text) != std::string::npos) return true;
+    return false;
+  });
+  if (!found) ADD_FAILURE() << "never saw \"" << text << "\"\n" << dump();
+  return found;
+}
+
+bool PtySession::wait_until_row(int row_number, const std::string& text) {
+  const bool found = wait_until([&] { return row(row_number).rfind(text, 0) == 0; });
+  if (!found)
+    ADD_FAILURE() << "row " << row_number << " never began with \"" << text << "\"\n" << dump();
+  return found;
+}
+
+bool PtySession::wait_for_stop() {
+  return wait_until([&] {
+    std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+    std::string pid, name, process_state;
+    stat >> pid >> name >> process_state;
+    return process_state == "T";
+  });
+}
+
+bool PtySession::wait_for_echo(bool on) {
+  return wait_until([&] { return ((settings().c_lflag & ECHO) != 0) == on; });
+}
+
+Ending PtySession::finish() {
+  if (!wait_until([&] { return ended_; })) ADD_FAILURE() << "the program did not end\n" << dump();
+  pump(0);
+  Ending ending;
+  if (ended_ && wait_status_ != -1) {
+    ending.exited = WIFEXITED(wait_status_);
+    ending.status = ending.exited ? WEXITSTATUS(wait_status_) : WTERMSIG(wait_status_);
+  }
+  error_text_ = read_to_end(error_reader_);
+  return ending;
+}
+
+std::string PtySession::row(int row) const {
+  std::string text;
+  VTermScreen* screen = vterm_obtain_screen(vterm_);
+  for (int column = 0; column < options_.columns; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide one
+    append_utf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
+  }
+  return text;
+}
+
+std::string PtySession::row_attributes(int row) const {
+  std::string text;
+  VTermScreen* screen = vterm_obtain_screen(vterm_);
+  for (int column = 0; column < options_.columns; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+    if (column != 0) text += ' ';
+    text += cell.attrs.reverse ? "70" : "07";
+  }
+  return text;
+}
+
+std::vector<std::string> PtySession::screen() const {
+  std::vector<std::string> rows;
+  for (int r = 0; r < options_.rows; ++r) rows.push_back(row(r));
+  return rows;
+}
+
+int PtySession::cursor_row() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return position.row;
+}
+
+int PtySession::cursor_column() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return position.col;
+}
+
+termios PtySession::settings() const {
+  termios now{};
+  tcgetattr(master_, &now);
+  return now;
+}
+
+int PtySession::input_flags() const {
+  return data_reader_ < 0 ? -1 : fcntl(data_reader_, F_GETFL);
+}
+
+std::string PtySession::stdout_file() const {
+  return read_file(stdout_path_);
+}
+
+std::string PtySession::error_output() {
+  return error_text_;
+}
+
+std::string PtySession::dump() const {
+  std::string text = "screen (cursor " + std::to_string(cursor_row()) + "," +
+                     std::to_string(cursor_column()) + "):\n";
+  for (const std::string& line : screen()) text += "|" + line + "|\n";
+  return text;
+}
+
+PlainRun run_plain(const std::vector<std::string>& arguments) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return PlainRun{-1, "", ""};
+  std::vector<std::string> argv_strings = {BRAMTOK_PATH};
+  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = pointers(argv_strings);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null_input = open("/dev/null", O_RDONLY);
+    lay_descriptors({null_input, out_pipe[1], err_pipe[1]});
+    setsid();  // no controlling terminal: a mistaken wait for keys fails at once
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  PlainRun run{-1, read_to_end(out_pipe[0]), read_to_end(err_pipe[0])};
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return run;
+}

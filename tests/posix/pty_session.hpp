@@ -1,0 +1,140 @@
+// Runs bramtok on a pseudo-terminal of a fixed size and reads its screen
+// through libvterm, as a person at that terminal would see it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+struct VTerm;
+
+// Where the program's standard input comes from.
+enum class Input {
+  File,       // a file holding the data
+  Pipe,       // a pipe the test writes the data into
+  Terminal,   // the terminal itself: the data is typed
+  Closed,     // no descriptor 0 at all
+  Directory,  // a directory
+  WriteOnly,  // a file opened for writing only
+};
+
+struct SessionOptions {
+  int rows = 25;
+  int columns = 80;
+  Input input = Input::File;
+  std::string data;             // the file's content, for Input::File
+  bool stdout_to_file = false;  // standard output redirected to a file
+  bool controlling_terminal = true;
+  bool nonblocking_input = false;  // the shell left O_NONBLOCK on the data's descriptor
+
+  SessionOptions& size(int r, int c) {
+    rows = r, columns = c;
+    return *this;
+  }
+  SessionOptions& paging(const std::string& d) {
+    data = d;
+    return *this;
+  }
+  SessionOptions& reading(Input i) {
+    input = i;
+    return *this;
+  }
+  SessionOptions& stdout_in_file() {
+    stdout_to_file = true;
+    return *this;
+  }
+  SessionOptions& without_terminal() {
+    controlling_terminal = false;
+    return *this;
+  }
+  SessionOptions& nonblocking() {
+    nonblocking_input = true;
+    return *this;
+  }
+};
+
+// How the program ended, as its parent saw it.
+struct Ending {
+  bool exited = false;
+  int status = -1;  // exit status, or the signal's number when !exited
+};
+
+class PtySession {
+ public:
+  explicit PtySession(const SessionOptions& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Keys typed at the terminal.
+  void type(const std::string& keys);
+  // Data for Input::Pipe; close_data() ends it.
+  void feed(const std::string& data);
+  void close_data();
+  void signal(int signal) const;
+  // The terminal is resized, as a window would be.
+  void resize(int rows, int columns);
+
+  // Waits until the program shows its banner for the `count`-th time and
+  // waits for a key (it reads the terminal); false after a long time-out.
+  bool wait_for_pause(int count);
+  // Waits until `text` is somewhere on the screen.
+  bool wait_for_text(const std::string& text);
+  // Waits until row `row` begins with `text`.
+  bool wait_until_row(int row, const std::string& text);
+  // Waits until the program has stopped (SIGTSTP took effect).
+  bool wait_for_stop();
+  // Waits until the terminal's settings satisfy `echo_off`.
+  bool wait_for_echo(bool on);
+  // Reads the terminal to the program's end and says how it ended.
+  Ending finish();
+
+  std::string row(int row) const;             // the row's cells as UTF-8, blanks as spaces
+  std::string row_attributes(int row) const;  // "07 70 ..." per cell, 70 for reverse video
+  std::vector<std::string> screen() const;
+  int cursor_row() const;
+  int cursor_column() const;
+  int pauses_seen() const { return pauses_seen_; }
+
+  termios settings() const;  // the terminal's settings now
+  termios found_settings() const { return found_; }
+  int input_flags() const;  // the data descriptor's file status flags, as the shell sees them
+  std::string stdout_file() const;
+  std::string error_output();
+  std::string dump() const;
+
+ private:
+  void pump(int timeout_ms);
+  bool blocked_reading_terminal() const;
+  template <typename Done>
+  bool wait_until(Done done);
+
+  SessionOptions options_;
+  int master_ = -1;
+  int data_writer_ = -1;    // the test's end of the data pipe
+  int data_reader_ = -1;    // the program's end, kept to read its flags
+  int error_reader_ = -1;   // the program's standard error
+  int report_reader_ = -1;  // the pid and the wait status, from the session's leader
+  pid_t leader_ = -1;
+  pid_t program_ = -1;
+  termios found_{};
+  VTerm* vterm_ = nullptr;
+  std::string tail_;  // the end of the output, to find banners split between reads
+  int pauses_seen_ = 0;
+  bool ended_ = false;  // the wait status has come
+  int wait_status_ = 0;
+  std::string stdout_path_;
+  std::string data_path_;
+  std::string error_text_;
+};
+
+// Runs bramtok without a terminal with `arguments`; gives its status and
+// what it wrote to standard output and standard error.
+struct PlainRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+PlainRun run_plain(const std::vector<std::string>& arguments);

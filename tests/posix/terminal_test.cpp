@@ -1,0 +1,380 @@
+// bramtok on a real pseudo-terminal, its screen read through libvterm.
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/posix/pty_session.hpp"
+#include "tests/posix/sim_screens.hpp"
+
+namespace {
+
+constexpr char BANNER[] =
+    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
+
+std::string numbered_lines(int first, int last, const std::string& end) {
+  std::string text;
+  for (int n = first; n <= last; ++n) text += "line " + std::to_string(n) + end;
+  return text;
+}
+
+// The banner as a terminal `width` columns wide shows it on its bottom row.
+std::string banner_row(int width) {
+  std::string row = std::string(BANNER).substr(0, static_cast<size_t>(width));
+  row.resize(static_cast<size_t>(width), ' ');
+  return row;
+}
+
+std::string blank_row(int width) {
+  return std::string(static_cast<size_t>(width), ' ');
+}
+
+std::string padded(const std::string& text, int width) {
+  std::string row = text;
+  row.resize(static_cast<size_t>(width), ' ');
+  return row;
+}
+
+// The settings a user would notice if they were left changed.
+void expect_same_settings(const termios& found, const termios& now) {
+  EXPECT_EQ(found.c_iflag, now.c_iflag);
+  EXPECT_EQ(found.c_oflag, now.c_oflag);
+  EXPECT_EQ(found.c_lflag, now.c_lflag);
+  EXPECT_EQ(found.c_cflag, now.c_cflag);
+  EXPECT_TRUE(std::equal(found.c_cc, found.c_cc + NCCS, now.c_cc));
+}
+
+// ---------------------------------------------------------------------------
+// Where the terminal and the DOS console agree, the screens are the same.
+
+struct SimCase {
+  const char* name;
+  std::string terminal_data;  // what bramtok pages
+  std::string dos_data;       // the same text as the DOS program would get it
+  int width;
+};
+
+// The first page starts at the top of the screen, so only from the second
+// one on is its last line on the bottom row, where the banner goes.
+std::string filled_by_wrapping(int width) {
+  std::string long_line;
+  for (int i = 0; i < width + 20; ++i) long_line += static_cast<char>('a' + i % 26);
+  return numbered_lines(1, 47, "\r\n") + long_line + "\r\n" + numbered_lines(49, 60, "\r\n");
+}
+
+std::string long_lines(int count, int length) {
+  std::string text;
+  for (int n = 0; n < count; ++n) {
+    text += std::to_string(n) + ":";
+    for (int i = 0; i < length; ++i) text += static_cast<char>('A' + (n + i) % 26);
+    text += "\r\n";
+  }
+  return text;
+}
+
+void PrintTo(const SimCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class SameScreenAsDos : public testing::TestWithParam<SimCase> {};
+
+void expect_same_screen(const PtySession& terminal, const SimScreen& dos, int width,
+                        const std::string& where) {
+  ASSERT_EQ(dos.rows.size(), 25u) << where;
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(terminal.row(row), dos.rows[static_cast<size_t>(row)]) << where << ", row " << row;
+  EXPECT_EQ(terminal.row_attributes(24), dos.row24_attributes) << where;
+  EXPECT_EQ(terminal.cursor_row(), dos.cursor_row) << where;
+  // Past the terminal's last column the cursor waits in that column.
+  EXPECT_EQ(terminal.cursor_column(), std::min(dos.cursor_column, width - 1)) << where;
+}
+
+TEST_P(SameScreenAsDos, AtEveryPauseAndAtTheEnd) {
+  if (!sim_available()) GTEST_SKIP() << "bramtok-sim is not built";
+  const SimCase& test = GetParam();
+  const SimRun dos = run_sim(test.dos_data, test.width, std::string(20, ' '));
+  ASSERT_EQ(dos.ending, "status 0");
+  ASSERT_FALSE(dos.pauses.empty());
+
+  PtySession terminal(SessionOptions().size(25, test.width).paging(test.terminal_data));
+  for (size_t pause = 0; pause < dos.pauses.size(); ++pause) {
+    ASSERT_TRUE(terminal.wait_for_pause(static_cast<int>(pause + 1)));
+    expect_same_screen(terminal, dos.pauses[pause], test.width,
+                       "pause " + std::to_string(pause + 1));
+    terminal.type(" ");
+  }
+  const Ending ending = terminal.finish();
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(terminal.pauses_seen(), static_cast<int>(dos.pauses.size()));
+  expect_same_screen(terminal, dos.end, test.width, "the end");
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SameScreenAsDos,
+    testing::Values(
+        SimCase{"pages_of_dos_lines", numbered_lines(1, 60, "\r\n"), numbered_lines(1, 60, "\r\n"),
+                80},
+        SimCase{"pages_on_40_columns", numbered_lines(1, 60, "\r\n"), numbered_lines(1, 60, "\r\n"),
+                40},
+        SimCase{"unix_lines_page_as_dos_lines", numbered_lines(1, 60, "\n"),
+                numbered_lines(1, 60, "\r\n"), 80},
+        SimCase{"page_filled_by_wrapping", filled_by_wrapping(80), filled_by_wrapping(80), 80},
+        SimCase{"page_filled_by_wrapping_on_40_columns", filled_by_wrapping(40),
+                filled_by_wrapping(40), 40},
+        SimCase{"lines_wider_than_the_screen", long_lines(30, 50), long_lines(30, 50), 40},
+        SimCase{"text_ending_with_the_line_that_fills_the_page", numbered_lines(1, 24, "\n"),
+                numbered_lines(1, 24, "\r\n"), 80}),
+    [](const testing::TestParamInfo<SimCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The banner keeps to the terminal's bottom row and covers no unseen text.
+
+TEST(BottomRow, OnATallerTerminalTheBannerIsOnItsLastRow) {
+  PtySession terminal(SessionOptions().size(40, 80).paging(numbered_lines(1, 60, "\n")));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  EXPECT_EQ(terminal.row(39), banner_row(80));
+  EXPECT_EQ(terminal.row_attributes(39).substr(0, 9), "07 70 70 ");
+  EXPECT_EQ(terminal.row(0), padded("line 1", 80));
+  EXPECT_EQ(terminal.row(23), padded("line 24", 80));
+  EXPECT_EQ(terminal.row(24), blank_row(80));
+  EXPECT_EQ(terminal.cursor_row(), 39);
+  EXPECT_EQ(terminal.cursor_column(), 78);
+  terminal.type("x");
+  ASSERT_TRUE(terminal.wait_for_pause(2));
+  EXPECT_EQ(terminal.row(39), banner_row(80));
+  EXPECT_EQ(terminal.row(38), padded("line 48", 80));
+  terminal.type("x");
+  EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_EQ(terminal.row(39), blank_row(80));
+}
+
+struct EarlyClose {
+  const char* name;
+  std::string line;   // the bytes of the 24th line; their count closes it early
+  std::string shown;  // how the terminal shows them
+};
+
+void PrintTo(const EarlyClose& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class PageFilledMidRow : public testing::TestWithParam<EarlyClose> {};
+
+TEST_P(PageFilledMidRow, TheLastLineStaysAboveTheBanner) {
+  const EarlyClose& test = GetParam();
+  // On the second page, whose last line is on the bottom row.
+  PtySession terminal(
+      SessionOptions().paging(numbered_lines(1, 47, "\n") + test.line + "\nnext page\n"));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_for_pause(2));
+  EXPECT_EQ(terminal.row(22), padded("line 47", 80));
+  EXPECT_EQ(terminal.row(23).substr(0, test.shown.size()), test.shown);
+  EXPECT_EQ(terminal.row(24), banner_row(80));
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_TRUE(terminal.wait_for_text("next page"));
+}
+
+std::string repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PageFilledMidRow,
+    testing::Values(
+        // 60 + 20 bytes count 80; the cursor goes back and forth and stays at 60.
+        EarlyClose{"backspaces", std::string(60, 'A') + repeated("\bB", 20),
+                   std::string(59, 'A') + "B"},
+        // 40 two-byte characters: 80 bytes, 40 cells.
+        EarlyClose{"two_byte_characters", repeated("\xc3\xa9", 40), repeated("\xc3\xa9", 40)},
+        // 26 wide characters and two letters: 80 bytes, 54 cells.
+        EarlyClose{"wide_characters", repeated("\xe6\xbc\xa2", 26) + "ab",
+                   repeated("\xe6\xbc\xa2", 26) + "ab"}),
+    [](const testing::TestParamInfo<EarlyClose>& info) { return std::string(info.param.name); });
+
+TEST(Resize, TheBannerMovesToTheNewBottomAndLeavesNoCopy) {
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 30, "\n")));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.resize(30, 80);
+  ASSERT_TRUE(terminal.wait_for_pause(2));  // drawn again
+  EXPECT_EQ(terminal.row(29), banner_row(80));
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+  for (const std::string& row : terminal.screen())
+    EXPECT_EQ(row.find("BRAMTOK"), std::string::npos) << terminal.dump();
+  EXPECT_TRUE(terminal.wait_for_text("line 30"));
+}
+
+// ---------------------------------------------------------------------------
+// The console binding: keys and pages bypass redirection.
+
+TEST(Binding, RedirectedStandardOutputGetsNothing) {
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 30, "\n")).stdout_in_file());
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  EXPECT_EQ(terminal.row(23), padded("line 24", 80));
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_TRUE(terminal.wait_for_text("line 30"));
+  EXPECT_EQ(terminal.stdout_file(), "");
+}
+
+TEST(Binding, DataTypedAtTheTerminalIsEchoedAndShown) {
+  PtySession terminal(SessionOptions().reading(Input::Terminal));
+  terminal.type("hello\r");
+  ASSERT_TRUE(terminal.wait_for_text("hello"));
+  ASSERT_TRUE(terminal.wait_until_row(1, "hello"));
+  terminal.type("world\r");
+  ASSERT_TRUE(terminal.wait_until_row(3, "world"));
+  EXPECT_EQ(terminal.row(0), padded("hello", 80));  // the echo, then the page
+  EXPECT_EQ(terminal.row(2), padded("world", 80));
+  terminal.type("\x04");  // end of input
+  const Ending ending = terminal.finish();
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.status, 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
+TEST(Binding, KeysTypedBeforeThePauseAreThrownAway) {
+  PtySession terminal(SessionOptions().reading(Input::Pipe));
+  terminal.feed(numbered_lines(1, 10, "\n"));
+  ASSERT_TRUE(terminal.wait_for_text("line 10"));
+  terminal.type("xyz");
+  terminal.feed(numbered_lines(11, 60, "\n"));
+  terminal.close_data();
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  EXPECT_EQ(terminal.pauses_seen(), 1);
+  for (const std::string& row : terminal.screen()) EXPECT_EQ(row.find("xyz"), std::string::npos);
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_for_pause(2));
+  EXPECT_EQ(terminal.pauses_seen(), 2);
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Failures: one line on standard error, status 1, the terminal as found.
+
+struct Failure {
+  const char* name;
+  SessionOptions options;
+  const char* message;
+};
+
+void PrintTo(const Failure& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class FailsAtStart : public testing::TestWithParam<Failure> {};
+
+TEST_P(FailsAtStart, WithOneLineAndStatusOne) {
+  const Failure& test = GetParam();
+  PtySession terminal(test.options);
+  const Ending ending = terminal.finish();
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.status, 1);
+  EXPECT_EQ(terminal.error_output(), std::string(test.message) + "\n");
+  EXPECT_EQ(terminal.row(0), blank_row(80));
+  EXPECT_EQ(terminal.cursor_row(), 0);
+  EXPECT_EQ(terminal.cursor_column(), 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailsAtStart,
+    testing::Values(
+        Failure{"no_terminal", SessionOptions().paging("text\n").without_terminal(),
+                "bramtok: no terminal to page on (/dev/tty): No such device or address"},
+        Failure{"closed_input", SessionOptions().reading(Input::Closed),
+                "bramtok: standard input is closed"},
+        Failure{"directory_input", SessionOptions().reading(Input::Directory),
+                "bramtok: cannot read standard input: Is a directory"},
+        Failure{"unreadable_input", SessionOptions().reading(Input::WriteOnly),
+                "bramtok: cannot read standard input: Bad file descriptor"}),
+    [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Signals: the terminal as found, and the shell sees the signal.
+
+TEST(Signals, CtrlCAtTheBannerEndsByTheSignalBelowTheBanner) {
+  PtySession terminal(SessionOptions().reading(Input::Pipe).nonblocking());
+  terminal.feed(numbered_lines(1, 30, "\n"));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  EXPECT_EQ(terminal.settings().c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(terminal.input_flags() & O_NONBLOCK, 0);
+  terminal.type("\x03");
+  const Ending ending = terminal.finish();
+  EXPECT_FALSE(ending.exited);
+  EXPECT_EQ(ending.status, SIGINT);
+  EXPECT_EQ(terminal.row(23), banner_row(80));  // the banner stays, as on DOS
+  EXPECT_EQ(terminal.cursor_row(), 24);
+  EXPECT_EQ(terminal.cursor_column(), 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+  EXPECT_NE(terminal.input_flags() & O_NONBLOCK, 0);
+}
+
+TEST(Signals, SigtermMidPageEndsByTheSignal) {
+  PtySession terminal(SessionOptions().reading(Input::Pipe).nonblocking());
+  terminal.feed(numbered_lines(1, 5, "\n") + "half a line");
+  ASSERT_TRUE(terminal.wait_for_text("half a line"));
+  terminal.signal(SIGTERM);
+  const Ending ending = terminal.finish();
+  EXPECT_FALSE(ending.exited);
+  EXPECT_EQ(ending.status, SIGTERM);
+  EXPECT_EQ(terminal.row(5), padded("half a line", 80));
+  EXPECT_EQ(terminal.cursor_row(), 6);  // a fresh line for the shell
+  EXPECT_EQ(terminal.cursor_column(), 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+  EXPECT_NE(terminal.input_flags() & O_NONBLOCK, 0);
+}
+
+TEST(Signals, StopGivesTheTerminalBackAndContinueTakesTheKeyWaitAgain) {
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(terminal.wait_for_stop());
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+  terminal.signal(SIGCONT);
+  ASSERT_TRUE(terminal.wait_for_pause(2));  // the banner drawn again
+  EXPECT_EQ(terminal.settings().c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(terminal.row(24), banner_row(80));
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_for_pause(3));  // the second page's pause
+  EXPECT_EQ(terminal.row(23), padded("line 48", 80));
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
+// ---------------------------------------------------------------------------
+// Arguments: the DOS program reads none.
+
+TEST(Arguments, HelpAndVersionAnswerAndAnythingElseIsRefused) {
+  const PlainRun help = run_plain({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: bramtok < file"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  const PlainRun version = run_plain({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("bramtok ", 0), 0u);
+
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"file.txt"}, {"--help", "extra"}, {"-"}, {"--versio"}}) {
+    const PlainRun refused = run_plain(wrong);
+    EXPECT_EQ(refused.status, 1) << wrong[0];
+    EXPECT_EQ(refused.out, "") << wrong[0];
+    EXPECT_EQ(refused.err, "usage: bramtok < file\n") << wrong[0];
+  }
+}
+
+}  // namespace
