@@ -13,9 +13,8 @@ using pc::word;
 
 inline constexpr uint8_t VIDEO_SERVICES = 0x10;
 
-[[gnu::always_inline]] inline pc::Registers call(pc::Registers registers) {
-  pc::software_interrupt<VIDEO_SERVICES>(registers);
-  return registers;
+[[gnu::always_inline]] inline pc::Registers call(const pc::Request& request) {
+  return pc::software_interrupt<VIDEO_SERVICES>(request);
 }
 
 }  // namespace

@@ -19,13 +19,13 @@ uint16_t offset_of(const void* data) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
 }
 
-[[gnu::always_inline]] inline pc::Registers call(pc::Registers registers) {
-  pc::software_interrupt<DOS_SERVICES>(registers);
-  return registers;
+[[gnu::always_inline]] inline pc::Registers call(const pc::Request& request) {
+  return pc::software_interrupt<DOS_SERVICES>(request);
 }
 
-Result result_of(const pc::Registers& registers) {
-  return {registers.ax, registers.carry};
+Result handle_call(const pc::Request& request) {
+  const pc::Registers answer = call(request);
+  return {answer.ax, answer.carry};
 }
 
 }  // namespace
@@ -44,29 +44,28 @@ void terminate_with_return_code(uint8_t status) {
 }
 
 void terminate_program() {
-  pc::Registers registers;
-  pc::software_interrupt<DOS_1_TERMINATE>(registers);
+  pc::software_interrupt<DOS_1_TERMINATE>({});
   __builtin_unreachable();
 }
 
 Result duplicate_handle(Handle handle) {
-  return result_of(call({.ax = word(0x45, 0), .bx = handle}));
+  return handle_call({.ax = word(0x45, 0), .bx = handle});
 }
 
 Result close_handle(Handle handle) {
-  return result_of(call({.ax = word(0x3E, 0), .bx = handle}));
+  return handle_call({.ax = word(0x3E, 0), .bx = handle});
 }
 
 Result open_file(const char* name, Access access) {
-  return result_of(call({.ax = word(0x3D, static_cast<uint8_t>(access)), .dx = offset_of(name)}));
+  return handle_call({.ax = word(0x3D, static_cast<uint8_t>(access)), .dx = offset_of(name)});
 }
 
 Result read_handle(Handle handle, void* buffer, uint16_t count) {
-  return result_of(call({.ax = word(0x3F, 0), .bx = handle, .cx = count, .dx = offset_of(buffer)}));
+  return handle_call({.ax = word(0x3F, 0), .bx = handle, .cx = count, .dx = offset_of(buffer)});
 }
 
 Result write_handle(Handle handle, const void* data, uint16_t count) {
-  return result_of(call({.ax = word(0x40, 0), .bx = handle, .cx = count, .dx = offset_of(data)}));
+  return handle_call({.ax = word(0x40, 0), .bx = handle, .cx = count, .dx = offset_of(data)});
 }
 
 void display_output(uint8_t byte) {
