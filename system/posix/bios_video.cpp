@@ -1,6 +1,7 @@
 // The BIOS video operations as ECMA-48 sequences. The cells are kept as the
 // BIOS would hold them, so that "write character" can keep each cell's
-// attribute and a pause can be drawn again.
+// attribute and a pause can be drawn again; they are drawn on the terminal
+// when the program is about to wait or to write text, in one go.
 #include "system/bios.hpp"
 
 #include "system/posix/bios_screen.hpp"
@@ -59,19 +60,54 @@ char glyph(uint8_t character) {
   return character >= 0x20 && character < 0x7F ? static_cast<char>(character) : '?';
 }
 
+bool blank(const BiosCell& cell) {
+  return cell.character == ' ' && cell.attribute == NORMAL_ATTRIBUTE;
+}
+
+// A run this long of blank cells is erased rather than written.
+constexpr int SHORTEST_ERASED_RUN = 8;
+
+int blank_run(int row, int column, int end) {
+  int cell = column;
+  while (cell < end && blank(state.cells[row][cell])) ++cell;
+  return cell - column;
+}
+
+void erase_cells(int count) {
+  select_rendition(NORMAL_ATTRIBUTE);
+  char sequence[CURSOR_POSITION_SIZE];
+  output_bytes(sequence, static_cast<size_t>(format_erase_characters(sequence, count)));
+}
+
 // Draws `count` cells of BIOS row `row` from `column` on, as far as the
-// terminal is wide; the cursor is left after the last cell drawn.
+// terminal is wide.
 void draw_cells(int row, int column, int count) {
   const int on_terminal = terminal_row(row);
   const int end = min(min(column + count, state.columns), BIOS_COLUMNS);
-  if (on_terminal < 0 || column >= end) return;
-  move_cursor(on_terminal, column);
-  for (int cell = column; cell < end; ++cell) {
+  if (on_terminal < 0) return;
+  for (int cell = column; cell < end;) {
+    move_cursor(on_terminal, cell);
+    const int blanks = blank_run(row, cell, end);
+    if (blanks >= SHORTEST_ERASED_RUN) {
+      erase_cells(blanks);  // the cursor stays where it was
+      cell += blanks;
+      continue;
+    }
     select_rendition(state.cells[row][cell].attribute);
     output_byte(static_cast<uint8_t>(glyph(state.cells[row][cell].character)));
+    // Past the last column the terminal holds the wrap back: `columns` says so.
+    state.cursor_column = ++cell;
   }
-  // Past the last column the terminal holds the wrap back: `columns` says so.
-  state.cursor_column = end;
+}
+
+// The cells written since the last drawing reach the terminal, each once:
+// the banner's bar, written over by the banner, costs nothing.
+void draw_dirty_cells() {
+  for (int row = 0; row < BIOS_ROWS; ++row) {
+    const int begin = state.dirty_begin[row];
+    draw_cells(row, begin, state.dirty_end[row] - begin);
+    state.dirty_begin[row] = state.dirty_end[row] = 0;
+  }
 }
 
 // The first video operation after text starts a pause. The banner must not
@@ -93,12 +129,23 @@ int cells_in_row(int column, uint16_t count) {
   return min(count, BIOS_COLUMNS - column);
 }
 
-void note_written(int row, int end) {
+void mark_dirty(int row, int begin, int end) {
+  if (state.dirty_begin[row] == state.dirty_end[row]) {
+    state.dirty_begin[row] = begin;
+    state.dirty_end[row] = end;
+  } else {
+    state.dirty_begin[row] = min(state.dirty_begin[row], begin);
+    if (end > state.dirty_end[row]) state.dirty_end[row] = end;
+  }
+}
+
+void note_written(int row, int begin, int end) {
   if (end > state.written_end[row]) state.written_end[row] = end;
+  mark_dirty(row, begin, end);
 }
 
 void redraw_written_rows() {
-  for (int row = 0; row < BIOS_ROWS; ++row) draw_cells(row, 0, state.written_end[row]);
+  for (int row = 0; row < BIOS_ROWS; ++row) mark_dirty(row, 0, state.written_end[row]);
   settle_cursor();
 }
 
@@ -108,11 +155,14 @@ void reset_bios_screen() {
   for (auto& row : state.cells) {
     for (BiosCell& cell : row) cell = BiosCell{' ', NORMAL_ATTRIBUTE};
   }
-  for (int& end : state.written_end) end = 0;
+  for (int row = 0; row < BIOS_ROWS; ++row) {
+    state.written_end[row] = state.dirty_begin[row] = state.dirty_end[row] = 0;
+  }
 }
 
 void settle_cursor() {
   if (!state.pausing) return;
+  draw_dirty_cells();
   const int row = terminal_row(state.bios_row);
   move_cursor(row < 0 ? 0 : row, min(state.bios_column, state.columns - 1));
   select_rendition(NORMAL_ATTRIBUTE);
@@ -169,8 +219,7 @@ void write_char_attr(uint8_t /*page*/, uint8_t character, uint8_t attribute, uin
   for (int i = 0; i < cells; ++i) {
     state.cells[state.bios_row][state.bios_column + i] = posix::BiosCell{character, attribute};
   }
-  posix::note_written(state.bios_row, state.bios_column + cells);
-  posix::draw_cells(state.bios_row, state.bios_column, cells);
+  posix::note_written(state.bios_row, state.bios_column, state.bios_column + cells);
 }
 
 void write_char(uint8_t /*page*/, uint8_t character, uint16_t count) {
@@ -179,8 +228,7 @@ void write_char(uint8_t /*page*/, uint8_t character, uint16_t count) {
   const int cells = posix::cells_in_row(state.bios_column, count);
   for (int i = 0; i < cells; ++i)
     state.cells[state.bios_row][state.bios_column + i].character = character;
-  posix::note_written(state.bios_row, state.bios_column + cells);
-  posix::draw_cells(state.bios_row, state.bios_column, cells);
+  posix::note_written(state.bios_row, state.bios_column, state.bios_column + cells);
 }
 
 }  // namespace bios

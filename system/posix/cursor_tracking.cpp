@@ -134,7 +134,7 @@ void follow_locale() {
   state.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-void follow_output_byte(uint8_t byte) {
+void follow_other_byte(uint8_t byte) {
   if (state.escape_state != GROUND) {
     escape_byte(byte);
   } else if (byte >= 0x20 && byte < 0x7F) {

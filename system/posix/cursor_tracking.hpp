@@ -6,12 +6,28 @@
 
 #include <stdint.h>
 
+#include "system/posix/posix_state.hpp"
+
 namespace posix {
 
 // Chooses how bytes from 80h up are read: as UTF-8 or one cell each.
 void follow_locale();
 
-void follow_output_byte(uint8_t byte);
+// Every byte but plain printable ASCII.
+void follow_other_byte(uint8_t byte);
+
+// Inline for the common case: a printable ASCII byte outside any sequence.
+inline void follow_output_byte(uint8_t byte) {
+  const int column = state.cursor_column;
+  if (byte < 0x20 || byte >= 0x7F || state.escape_state != 0 || state.pending_continuations != 0 ||
+      column == UNKNOWN) [[unlikely]] {
+    follow_other_byte(byte);
+    return;
+  }
+  // A character after a wrap held back at the last column lands in column 0
+  // of the next row.
+  state.cursor_column = column + 1 > state.columns ? 1 : column + 1;
+}
 
 // The cursor was moved by something the layer cannot follow.
 void lose_cursor();

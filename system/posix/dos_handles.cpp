@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "system/dos.hpp"
@@ -42,6 +43,8 @@ dos::Result succeeded(int value) {
 void take_as_data(int fd) {
   state.input_fd = fd;
   state.input_is_terminal = isatty(fd) != 0;
+  struct stat status {};
+  state.input_never_waits = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   make_input_blocking(fd);
 }
 

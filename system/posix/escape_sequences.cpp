@@ -29,3 +29,16 @@ int format_cursor_position(char* out, int row, int column) {
 }
 
 }  // namespace posix
+
+namespace posix {
+
+int format_erase_characters(char* out, int count) {
+  int length = 0;
+  out[length++] = '\x1b';
+  out[length++] = '[';
+  length += put_decimal(out + length, count);
+  out[length++] = 'X';
+  return length;
+}
+
+}  // namespace posix

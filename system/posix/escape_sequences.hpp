@@ -16,4 +16,8 @@ inline constexpr char CARRIAGE_RETURN_LINE_FEED[] = "\r\n";
 inline constexpr int CURSOR_POSITION_SIZE = 16;
 int format_cursor_position(char* out, int row, int column);
 
+// ECH: "ESC [ count X", blanks `count` cells from the cursor on in the
+// default rendition without moving the cursor. Same size rule.
+int format_erase_characters(char* out, int count);
+
 }  // namespace posix

@@ -9,11 +9,6 @@
 
 namespace posix {
 
-void output_byte(uint8_t byte) {
-  if (state.output_length == OUTPUT_CAPACITY) flush_output();
-  state.output[state.output_length++] = static_cast<char>(byte);
-}
-
 void output_bytes(const char* bytes, size_t count) {
   if (state.output_length + count > OUTPUT_CAPACITY) flush_output();
   if (count > OUTPUT_CAPACITY) {

@@ -15,7 +15,10 @@ inline constexpr int BIOS_COLUMNS = 256;
 // Holds everything one input block can produce (512 bytes, doubled when
 // each is a bare line feed) plus a pause, so a block costs one write.
 inline constexpr size_t OUTPUT_CAPACITY = 4096;
-inline constexpr size_t READ_STAGE_SIZE = 512;
+// The data is read in large pieces and handed to the pager 512 bytes at a
+// time: a pipe or a terminal still gives what it has, a file costs fewer
+// system calls.
+inline constexpr size_t READ_STAGE_SIZE = 64 * 1024;
 inline constexpr int UNKNOWN = -1;
 
 enum class TerminalMode : sig_atomic_t {
@@ -46,6 +49,7 @@ struct PosixState {
   int input_fd = UNKNOWN;           // the duplicate of the inherited standard input
   int found_input_flags = UNKNOWN;  // its file status flags as found, while changed
   bool input_is_terminal = false;   // the data is typed at the terminal itself
+  bool input_never_waits = false;   // a regular file: reading it waits for no one
 
   // --- the read service's line-end translation ---
   uint8_t staged[READ_STAGE_SIZE];  // bytes read but not yet handed to the caller
@@ -79,6 +83,8 @@ struct PosixState {
   int bios_column = 0;
   BiosCell cells[BIOS_ROWS][BIOS_COLUMNS];  // what the video operations wrote
   int written_end[BIOS_ROWS];               // one past the last column they wrote, per row
+  int dirty_begin[BIOS_ROWS];               // the columns written since the terminal was last drawn
+  int dirty_end[BIOS_ROWS];                 // (begin == end: none)
   volatile sig_atomic_t pausing = 0;        // video operations ran since the last text
 
   // --- failure ---

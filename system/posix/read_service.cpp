@@ -19,19 +19,21 @@ constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
 constexpr uint16_t ERROR_READ_FAULT = 0x1E;
 
-// One read of the descriptor into the stage; the screen is brought up to
-// date first, since the read may wait. Gives the count or -1.
-ssize_t fill_stage(int fd, size_t count) {
+// One read of the descriptor into the stage. The screen is brought up to
+// date first when the read may wait: a pipe or the terminal may keep the
+// program there, a regular file does not, and its text then leaves with the
+// next pause, in one write. Gives the count or -1.
+ssize_t fill_stage(int fd) {
   if (state.input_is_terminal) {
     // Set before the flush, so that once the text is in view, what the user
     // types is already read as a line with echo.
     enter_mode(TerminalMode::LineInput);
     lose_cursor();  // the echo moves it
   }
-  flush_output();
+  if (!state.input_never_waits) flush_output();
   ssize_t got;
   do {
-    got = read(fd, state.staged, count < READ_STAGE_SIZE ? count : READ_STAGE_SIZE);
+    got = read(fd, state.staged, READ_STAGE_SIZE);
   } while (got < 0 && errno == EINTR);
   if (state.input_is_terminal) enter_mode(TerminalMode::KeyWait);
   if (got < 0) {
@@ -85,7 +87,7 @@ Result read_handle(Handle handle, void* buffer, uint16_t count) {
   if (count == 0) return Result{0, false};
   const bool staged_empty = state.staged_begin == state.staged_end;
   if (staged_empty && !state.line_feed_owed) {
-    const ssize_t got = posix::fill_stage(handle, count);
+    const ssize_t got = posix::fill_stage(handle);
     if (got < 0) return Result{posix::ERROR_READ_FAULT, true};
     if (got == 0) return Result{0, false};
   }

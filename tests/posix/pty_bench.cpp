@@ -1,0 +1,211 @@
+// Benchmark, not a test: 10 MB of text through bramtok on a pseudo-terminal,
+// a key sent at every pause, against cat on the same kind of terminal in the
+// same run. Prints the CPU time of each (user + system, which includes the
+// terminal driver's work), their ratio, and bramtok's system calls per
+// 512-byte block outside the pauses, counted with strace.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t TEXT_SIZE = 10 * 1024 * 1024;
+constexpr size_t BLOCK = 512;
+constexpr char BANNER_MARK[] = "[ BRAMTOK - press";
+
+struct Run {
+  double user = 0;
+  double system = 0;
+  long pauses = 0;
+  int status = -1;
+};
+
+// Lines of 20 to 75 printable characters, each ended by a line feed.
+std::string make_text() {
+  std::string text;
+  text.reserve(TEXT_SIZE);
+  unsigned seed = 12345;
+  while (text.size() < TEXT_SIZE) {
+    seed = seed * 1103515245u + 12345u;
+    const size_t length = 20 + (seed >> 16) % 56;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>(' ' + (seed + i * 7) % 95);
+    text += '\n';
+  }
+  text.resize(TEXT_SIZE);
+  return text;
+}
+
+constexpr int ROUNDS = 5;
+
+double seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+}
+
+// Runs `argv` with the file on standard input and an 80x25 pseudo-terminal
+// as its terminal; answers every banner with a key.
+Run run_on_pty(const std::vector<std::string>& argv, const std::string& input_path) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    perror("openpty");
+    exit(1);
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    const int input = open(input_path.c_str(), O_RDONLY);
+    const int null_output = open("/dev/null", O_WRONLY);
+    dup2(input, 0);
+    dup2(slave, 1);
+    dup2(null_output, 2);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    std::vector<char*> pointers;
+    for (const std::string& argument : argv)
+      pointers.push_back(const_cast<char*>(argument.c_str()));
+    pointers.push_back(nullptr);
+    execvp(pointers[0], pointers.data());
+    _exit(127);
+  }
+  close(slave);
+  Run run;
+  std::string tail;
+  char chunk[65536];
+  rusage usage{};
+  int wait_status = 0;
+  for (;;) {
+    pollfd watch{master, POLLIN, 0};
+    poll(&watch, 1, 100);
+    const ssize_t got = read(master, chunk, sizeof chunk);
+    if (got > 0) {
+      std::string window = tail + std::string(chunk, static_cast<size_t>(got));
+      for (size_t at = window.find(BANNER_MARK); at != std::string::npos;
+           at = window.find(BANNER_MARK, at + 1)) {
+        ++run.pauses;
+        if (write(master, " ", 1) != 1) perror("key");
+      }
+      const size_t keep = sizeof BANNER_MARK - 2;
+      tail = window.size() > keep ? window.substr(window.size() - keep) : window;
+      continue;
+    }
+    // No data, or no slave open for a moment: the end is told by the wait.
+    if (wait4(child, &wait_status, WNOHANG, &usage) == child) break;
+  }
+  close(master);
+  run.user = seconds(usage.ru_utime);
+  run.system = seconds(usage.ru_stime);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return run;
+}
+
+double cpu(const Run& run) {
+  return run.user + run.system;
+}
+
+struct CallCounts {
+  long data_reads = 0;       // read() of the data's descriptor
+  long terminal_writes = 0;  // write() to the terminal
+  long key_waits = 0;        // ioctl(TCFLSH) before each key read
+  long key_reads = 0;        // read() of the terminal
+  long other = 0;
+};
+
+// Counts bramtok's system calls from an strace log.
+CallCounts count_calls(const std::string& log_path) {
+  CallCounts counts;
+  std::ifstream log(log_path);
+  std::string line;
+  while (std::getline(log, line)) {
+    if (line.rfind("read(3,", 0) == 0) {
+      ++counts.data_reads;
+    } else if (line.rfind("write(1,", 0) == 0) {
+      ++counts.terminal_writes;
+    } else if (line.rfind("ioctl(0, TCFLSH", 0) == 0) {
+      ++counts.key_waits;
+    } else if (line.rfind("read(0,", 0) == 0) {
+      ++counts.key_reads;
+    } else if (!line.empty() && line[0] != '+' && line[0] != '-') {
+      ++counts.other;
+    }
+  }
+  return counts;
+}
+
+bool have_strace() {
+  return std::system("command -v strace >/dev/null 2>&1") == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: pty_bench PATH-TO-BRAMTOK\n");
+    return 2;
+  }
+  const std::string bramtok = argv[1];
+  const std::filesystem::path directory = std::filesystem::temp_directory_path();
+  const std::string text_path =
+      (directory / ("bramtok-bench-" + std::to_string(getpid()))).string();
+  const std::string log_path = text_path + ".strace";
+  std::ofstream(text_path, std::ios::binary) << make_text();
+
+  // Turn about, and the fastest run of each counts: other work on the
+  // machine only ever adds time.
+  Run cat;
+  Run pager;
+  for (int round = 0; round < ROUNDS; ++round) {
+    const Run cat_now = run_on_pty({"cat"}, text_path);
+    const Run pager_now = run_on_pty({bramtok}, text_path);
+    if (round == 0 || cpu(cat_now) < cpu(cat)) cat = cat_now;
+    if (round == 0 || cpu(pager_now) < cpu(pager)) pager = pager_now;
+  }
+  const double cat_cpu = cpu(cat);
+  const double pager_cpu = cpu(pager);
+  const long blocks = static_cast<long>(TEXT_SIZE / BLOCK);
+
+  printf("input: %zu bytes of text with LF line ends, %ld blocks of %zu bytes, 80x25 pty\n",
+         TEXT_SIZE, blocks, BLOCK);
+  printf("CPU time, the least of %d runs each:\n", ROUNDS);
+  printf("cat:     CPU %.3f s (user %.3f + system %.3f), status %d\n", cat_cpu, cat.user,
+         cat.system, cat.status);
+  printf("bramtok: CPU %.3f s (user %.3f + system %.3f), status %d, %ld pauses, a key at each\n",
+         pager_cpu, pager.user, pager.system, pager.status, pager.pauses);
+  printf("ratio bramtok / cat: %.2f\n", cat_cpu > 0 ? pager_cpu / cat_cpu : 0.0);
+
+  if (!have_strace()) {
+    printf("system calls: strace is not installed, not counted\n");
+  } else {
+    const Run traced = run_on_pty({"strace", "-qq", "-o", log_path, bramtok}, text_path);
+    const CallCounts calls = count_calls(log_path);
+    // A pause costs the wait's flush, the key read and the one write that
+    // shows the banner with the text before it.
+    const long writes_outside = calls.terminal_writes - calls.key_waits;
+    printf("system calls, counted with strace (%ld pauses):\n", traced.pauses);
+    printf(
+        "  data reads %ld, terminal writes %ld, key waits %ld (each a flush and a read), other "
+        "%ld\n",
+        calls.data_reads, calls.terminal_writes, calls.key_waits, calls.other);
+    printf("  per 512-byte block outside the pauses: %.2f (read %.2f, write %.2f)\n",
+           static_cast<double>(calls.data_reads + writes_outside) / blocks,
+           static_cast<double>(calls.data_reads) / blocks,
+           static_cast<double>(writes_outside) / blocks);
+    std::remove(log_path.c_str());
+  }
+  std::remove(text_path.c_str());
+  return 0;
+}
