@@ -30,5 +30,24 @@ format:
 screenshot: all
 	python3 scripts/screenshot.py --build $(BUILD) --output doc/screenshot.png
 
+.PHONY: run bench install
+PREFIX ?= /usr/local
+
+# Builds bramtok quietly and pages standard input with it: make run < README.md
+run:
+	@./scripts/install-deps < /dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target bramtok > /dev/null
+	@$(BUILD)/bramtok
+
+# Not a test: 10 MB of text through bramtok on a pseudo-terminal against cat;
+# prints the CPU times, their ratio and the system calls per block.
+bench: all
+	$(BUILD)/tests/posix/pty_bench $(BUILD)/bramtok
+
+# Installs bramtok and its manual page under PREFIX.
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
