@@ -25,13 +25,19 @@ void clear_banner() {
   bios::write_char_attr(VIDEO_PAGE, ' ', NORMAL_ATTRIBUTE, BANNER_LENGTH);
 }
 
+// Once a page: kept out of line so that it takes no registers from the
+// byte loop.
+[[gnu::cold, gnu::noinline]] void pause() {
+  show_banner();
+  dos::flush_and_read_key();  // Ctrl-C here ends the program through DOS
+  clear_banner();
+}
+
 }  // namespace
 
 PageVerdict page_check(uint8_t byte) {
   if (pager_state.line_count < pager_state.page_length) return PageVerdict::Next;
-  show_banner();
-  dos::flush_and_read_key();  // Ctrl-C here ends the program through DOS
-  clear_banner();
+  pause();
   pager_state.column = 0;
   pager_state.line_count = 1;
   return byte == LF ? PageVerdict::Next : PageVerdict::Again;

@@ -26,8 +26,11 @@ void page_loop() {
     const uint8_t* next = pager_state.input_buffer;
     while (left != 0) {
       const uint8_t byte = *next;
-      if (byte == CTRL_Z) terminate(0);
+      // The Ctrl-Z test comes before anything is shown, but after the count:
+      // account_byte leaves the counters alone for Ctrl-Z and answers Write,
+      // and there the compiler sees that no printable byte needs the test.
       if (account_byte(byte) == ByteVerdict::Write) {
+        if (byte == CTRL_Z) terminate(0);
         dos::display_output(byte);
         // Again: the byte that filled the page starts the new one.
         if (page_check(byte) == PageVerdict::Again) continue;

@@ -52,6 +52,8 @@ const Case CASES[] = {
     {"FF returns to 0", 80, 12, 0x0C, 0, 0, W},
     {"NUL changes nothing", 80, 12, 0x00, 12, 0, W},
     {"ESC changes nothing", 80, 12, 0x1B, 12, 0, W},
+    // The loop tests for Ctrl-Z only after a Write, so it must stay one.
+    {"Ctrl_Z is left to the loop", 80, 12, 0x1A, 12, 0, W},
     {"VT changes nothing", 80, 12, 0x0B, 12, 0, W},
     {"1Fh changes nothing", 80, 79, 0x1F, 79, 0, W},
 };
