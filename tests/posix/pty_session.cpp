@@ -206,6 +206,8 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
       _exit(127);
     }
     setpgid(program_pid, program_pid);
+    // It outlives a hang-up of the terminal, to report how the program ended.
+    ::signal(SIGHUP, SIG_IGN);
     const int report = report_pipe[1];
     for (int fd = 0; fd < 1024; ++fd)
       if (fd != report) close(fd);
@@ -252,6 +254,12 @@ void PtySession::close_data() {
 
 void PtySession::signal(int signal) const {
   kill(program_, signal);
+}
+
+void PtySession::hang_up() {
+  pump(0);
+  close(master_);
+  master_ = -1;
 }
 
 void PtySession::resize(int rows, int columns) {

@@ -74,6 +74,8 @@ class PtySession {
   void feed(const std::string& data);
   void close_data();
   void signal(int signal) const;
+  // The terminal goes away, as when its window is closed.
+  void hang_up();
   // The terminal is resized, as a window would be.
   void resize(int rows, int columns);
 

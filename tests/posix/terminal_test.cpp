@@ -337,6 +337,18 @@ TEST(Signals, SigtermMidPageEndsByTheSignal) {
   EXPECT_NE(terminal.input_flags() & O_NONBLOCK, 0);
 }
 
+// The session's leader survives the hang-up and sends no SIGHUP on: the
+// program learns it from its read of the terminal.
+TEST(Signals, TheTerminalGoingAwayEndsTheProgramWithStatusOne) {
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.hang_up();
+  const Ending ending = terminal.finish();
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.status, 1);
+  EXPECT_EQ(terminal.error_output(), "bramtok: the terminal went away\n");
+}
+
 TEST(Signals, StopGivesTheTerminalBackAndContinueTakesTheKeyWaitAgain) {
   PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")));
   ASSERT_TRUE(terminal.wait_for_pause(1));
