@@ -1,9 +1,12 @@
 # A thin wrapper around CMake for newcomers.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 600
+FUZZ_WORKERS ?= 4
 
-.PHONY: all deps check test asan-test format screenshot clean
+.PHONY: all deps check test asan-test fuzz-build fuzz-test fuzz format screenshot clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -13,7 +16,7 @@ all:
 deps:
 	./scripts/install-deps
 
-check: deps test asan-test
+check: deps test asan-test fuzz-test
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -22,6 +25,20 @@ asan-test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRAMTOK_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The fuzz targets need clang's libFuzzer: a build of their own.
+fuzz-build:
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# A short run of each fuzz target from its corpus.
+fuzz-test: fuzz-build
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS on FUZZ_WORKERS processes; prints the
+# executions and the coverage.
+fuzz: fuzz-build
+	fuzz/run-targets $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
@@ -50,4 +67,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

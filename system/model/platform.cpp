@@ -10,6 +10,7 @@ namespace model {
 namespace {
 
 Machine* running = nullptr;  // the machine of the program now in run_program
+CallObserver observer = nullptr;
 
 struct ProgramEnded {};
 
@@ -19,25 +20,28 @@ Machine& machine() {
 
 // Every service goes through here: once the machine says the program has
 // ended, control goes back to the harness.
-template <typename Result>
-Result after(Result result) {
+void after_void() {
+  if (observer) observer(*running);
   if (running->ended()) throw ProgramEnded{};
-  return result;
 }
 
-void after_void() {
-  if (running->ended()) throw ProgramEnded{};
+template <typename Result>
+Result after(Result result) {
+  after_void();
+  return result;
 }
 
 }  // namespace
 
-void run_program(Machine& program_machine, void (*entry)()) {
+void run_program(Machine& program_machine, void (*entry)(), CallObserver call_observer) {
   running = &program_machine;
+  observer = call_observer;
   try {
     entry();
   } catch (const ProgramEnded&) {
   }
   running = nullptr;
+  observer = nullptr;
 }
 
 }  // namespace model

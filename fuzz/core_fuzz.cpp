@@ -1,0 +1,269 @@
+// The pager on the simulated PC under random machines, keys and data. Every
+// run must end by itself, end the way its input says, show exactly the bytes
+// the paging rules give, and pause in exactly the same way every time.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz/machine_input.hpp"
+#include "fuzz/paging_reference.hpp"
+#include "pager/page_loop.hpp"
+#include "pager/pager_state.hpp"
+#include "system/model/run.hpp"
+
+namespace {
+
+using model::EndKind;
+
+const std::string BANNER =
+    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
+const std::string CONSOLE_TEXT = "\r\nBRAMTOK cannot bind the console...\r\n";
+const std::string READ_TEXT = "\r\nBRAMTOK cannot read its input...\r\n";
+const std::string VERSION_TEXT = "\r\nBRAMTOK requires DOS version 2.0 or greater...\r\n";
+const std::string CLEAR_CURSOR = "set_cursor 0 24 0";
+const std::string CLEAR_ROW = "write_char_attr 0 20 07 78";
+constexpr size_t BANNER_COLUMNS = 78;
+constexpr size_t BLOCK = 512;
+constexpr char END_MARK = '\x1a';
+
+[[noreturn]] void broken(const std::string& what) {
+  std::fprintf(stderr, "broken: %s\n", what.c_str());
+  std::abort();
+}
+
+void require(bool holds, const std::string& what) {
+  if (!holds) broken(what);
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string hex(uint8_t byte) {
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  return {DIGITS[byte >> 4], DIGITS[byte & 0x0F]};
+}
+
+// From the bar to the key wait, the calls of every pause.
+std::vector<std::string> banner_calls() {
+  std::vector<std::string> calls = {"set_cursor 0 24 1", "write_char_attr 0 20 70 77",
+                                    "set_cursor 0 24 0"};
+  for (size_t i = 0; i < BANNER.size(); ++i) {
+    calls.push_back("write_char 0 " + hex(static_cast<uint8_t>(BANNER[i])) + " 1");
+    calls.push_back("set_cursor 0 24 " + std::to_string(i + 1));
+  }
+  return calls;
+}
+
+const std::vector<std::string> BANNER_CALLS = banner_calls();
+
+// ---- watching the run, call by call ----------------------------------------
+
+struct Watch {
+  size_t lines_seen = 0;
+  std::string read;  // the bytes the reads handed to the pager, in order
+  bool read_zero = false;
+  bool read_failed = false;
+};
+
+Watch watch;
+
+void take_read(const std::string& line) {
+  const size_t arrow = line.find(" -> ");
+  if (arrow == std::string::npos) return;  // the run ended inside the read
+  const std::string result = line.substr(arrow + 4);
+  if (starts_with(result, "error")) {
+    watch.read_failed = true;
+    return;
+  }
+  require(watch.read.find(END_MARK) == std::string::npos,
+          "nothing is read after the block holding the first Ctrl-Z");
+  require(!watch.read_zero, "nothing is read after the end of the input");
+  const size_t placed = std::stoul(result);
+  require(placed <= BLOCK, "a read places at most one block");
+  const auto* buffer = pager::pager_state.input_buffer;
+  watch.read.append(buffer, buffer + placed);
+  if (placed == 0) watch.read_zero = true;
+}
+
+void check_cleared_row(const model::Screen& screen) {
+  const size_t columns = std::min<size_t>(BANNER_COLUMNS, screen.width());
+  for (uint8_t column = 0; column < columns; ++column) {
+    require(screen.cell(24, column) == (model::Cell{' ', 0x07}),
+            "after a pause row 24 is blank at 07h up to column 77");
+  }
+  require(screen.cursor() == (model::Cursor{24, 0}), "after a pause the cursor is at 24,0");
+}
+
+void observe(const model::Machine& machine) {
+  const uint8_t line_count = pager::pager_state.line_count;
+  require(line_count >= 1 && line_count <= 25, "line_count stays within 1..25");
+  const std::vector<std::string>& trace = machine.trace();
+  for (; watch.lines_seen < trace.size(); ++watch.lines_seen) {
+    const std::string& line = trace[watch.lines_seen];
+    if (starts_with(line, "read_handle ")) take_read(line);
+    if (line == CLEAR_ROW) check_cleared_row(machine.screen());
+  }
+}
+
+// ---- the finished run --------------------------------------------------------
+
+struct Paging {
+  std::string displayed;       // the bytes of every display output call
+  std::vector<size_t> pauses;  // display outputs made before each key wait
+};
+
+// Checks the calls after start-up, where only reads, outputs and pauses may
+// come, each pause with exactly the banner calls.
+Paging read_paging(const std::vector<std::string>& trace, size_t first) {
+  Paging paging;
+  size_t i = first;
+  while (i < trace.size()) {
+    const std::string& line = trace[i];
+    if (starts_with(line, "display_output ")) {
+      paging.displayed.push_back(static_cast<char>(std::stoul(line.substr(15), nullptr, 16)));
+      ++i;
+    } else if (starts_with(line, "read_handle ")) {
+      ++i;
+    } else if (line == BANNER_CALLS.front()) {
+      require(paging.displayed.size() > 0 && starts_with(trace[i - 1], "display_output "),
+              "a pause comes right after a display output");
+      for (const std::string& call : BANNER_CALLS) {
+        require(i < trace.size() && trace[i] == call, "a pause makes exactly the banner calls");
+        ++i;
+      }
+      require(i < trace.size() && starts_with(trace[i], "flush_and_read_key"),
+              "the banner is followed by the key wait");
+      paging.pauses.push_back(paging.displayed.size());
+      ++i;
+      if (i < trace.size() && starts_with(trace[i], "end ")) break;
+      require(i + 1 < trace.size() && trace[i] == CLEAR_CURSOR && trace[i + 1] == CLEAR_ROW,
+              "the key wait is followed by the clearing of row 24");
+      i += 2;
+    } else if (starts_with(line, "write_handle 2 ") || starts_with(line, "terminate_") ||
+               starts_with(line, "end ")) {
+      break;
+    } else {
+      broken("no other call while paging: " + line);
+    }
+  }
+  return paging;
+}
+
+// The calls of start-up, however far it got.
+size_t start_length(const std::vector<std::string>& trace) {
+  size_t i = 0;
+  while (i < trace.size() &&
+         (starts_with(trace[i], "get_version") || starts_with(trace[i], "duplicate_handle") ||
+          starts_with(trace[i], "close_handle") || starts_with(trace[i], "open_file") ||
+          starts_with(trace[i], "get_video_mode"))) {
+    ++i;
+  }
+  return i;
+}
+
+// A Ctrl-Break typed ahead may end the program during its message.
+void check_refusal(const model::Machine& machine, const fuzz::MachineInput& input) {
+  require(machine.data_read() == 0, "DOS 1: nothing is read");
+  require(machine.trace().size() >= 2 && starts_with(machine.trace()[1], "display_string "),
+          "DOS 1: the message first");
+  if (machine.end().kind == EndKind::CtrlC) {
+    require(machine.trace().size() == 3, "DOS 1: nothing after a Ctrl-C in the message");
+    return;
+  }
+  require(machine.end().kind == EndKind::TerminateProgram, "DOS 1 ends the DOS 1 way");
+  require(machine.trace().size() == 5, "DOS 1: the message and the two terminate calls only");
+  require(machine.stdout_file() == (input.config.stdout_file ? VERSION_TEXT : ""),
+          "DOS 1: the message follows the standard output");
+}
+
+// Against the reference: all of it when the pager ended by itself, a prefix
+// when the user broke off or stopped pressing keys.
+void check_display(const Paging& paging, const fuzz::ExpectedDisplay& expected, bool whole) {
+  if (whole) {
+    require(paging.displayed == expected.bytes, "the bytes shown are the data, paged");
+    require(paging.pauses == expected.pause_after, "the pauses come where the pages fill");
+    return;
+  }
+  require(expected.bytes.compare(0, paging.displayed.size(), paging.displayed) == 0,
+          "the bytes shown so far are the start of the data, paged");
+  require(paging.pauses.size() <= expected.pause_after.size() &&
+              std::equal(paging.pauses.begin(), paging.pauses.end(), expected.pause_after.begin()),
+          "the pauses so far come where the pages fill");
+  size_t due = 0;  // pauses that must have come before the last output
+  while (due < expected.pause_after.size() && expected.pause_after[due] < paging.displayed.size()) {
+    ++due;
+  }
+  require(paging.pauses.size() >= due, "no pause is skipped");
+}
+
+void check_end(const model::Machine& machine, const fuzz::MachineInput& input,
+               const fuzz::ExpectedDisplay& expected) {
+  const model::End end = machine.end();
+  const bool binding_fault = input.switches & fuzz::BINDING_FAULTS;
+  const bool input_done = expected.reaches_end_mark || watch.read_zero;
+  if (end.kind == EndKind::Status) {
+    require((end.status == 0) == (!binding_fault && input_done),
+            "status 0 exactly when the input was read to its end or Ctrl-Z and no fault stood "
+            "in the way");
+    require(end.status <= 1, "the only statuses are 0 and 1");
+  } else {
+    require(end.kind == EndKind::CtrlC || end.kind == EndKind::WaitingForKey,
+            "the pager ends by itself, by Ctrl-C or waiting for a key");
+  }
+  if (end.kind == EndKind::Status && end.status == 0 && !expected.reaches_end_mark &&
+      !input.config.stdin_console) {
+    require(watch.read == input.config.data, "status 0 at the end: the whole file was read");
+  }
+  const std::string& message = machine.handle2_bytes();
+  if (end == model::End{EndKind::Status, 1}) {
+    require(message == (binding_fault ? CONSOLE_TEXT : READ_TEXT),
+            "a failure says why on standard error");
+    require(binding_fault || watch.read_failed, "status 1 only after a failed binding or read");
+  } else {
+    require(message.empty(), "nothing on standard error unless it fails");
+  }
+}
+
+void check_run(const model::Machine& machine, const fuzz::MachineInput& input) {
+  const model::MachineConfig& config = input.config;
+  const model::End end = machine.end();
+  require(end.kind != EndKind::Running && end.kind != EndKind::CallBudget,
+          "the run ends within its bounded number of calls");
+  if (end.kind == EndKind::CtrlC) {
+    require(fuzz::types_break(config), "a Ctrl-C end only after Ctrl-C or Ctrl-Break was typed");
+  }
+  if (config.version.major < 2) return check_refusal(machine, input);
+  require(machine.stdout_file().empty(), "nothing follows a redirected standard output");
+  if (!config.stdin_console) {
+    require(config.data.compare(0, watch.read.size(), watch.read) == 0,
+            "the file is read in order");
+  }
+  const Paging paging = read_paging(machine.trace(), start_length(machine.trace()));
+  const fuzz::ExpectedDisplay expected = fuzz::expected_display(watch.read, config.width);
+  check_display(paging, expected, end.kind == EndKind::Status);
+  check_end(machine, input, expected);
+}
+
+// More calls than any correct run can make: start and end, a read and two
+// outputs per input byte, and one pause per key pressed plus one.
+size_t call_bound(const model::MachineConfig& config) {
+  const size_t keys =
+      config.type_ahead.size() + config.keys.size() + config.keys_during_output.size();
+  const size_t input = config.stdin_console ? 2 * keys : config.data.size();
+  return 64 + 4 * input + (BANNER_CALLS.size() + 8) * (config.keys.size() + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  fuzz::MachineInput input = fuzz::decode_machine_input(bytes, size);
+  input.config.call_budget = call_bound(input.config);
+  watch = Watch{};
+  model::Machine machine(input.config);
+  model::run_program(machine, pager::start_up, observe);
+  observe(machine);
+  check_run(machine, input);
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Turns a fuzzer's bytes into a simulated PC to run the pager on.
+//
+// Layout, every field optional from the end (missing bytes read as 0):
+//   width       1 byte: the screen's columns, 0 meaning 80
+//   version     1 byte: DOS major in the low 3 bits, minor in the rest
+//   switches    1 byte: see the SWITCH_ constants
+//   read_after  1 byte: blocks read before reads fail (with SWITCH_READ_ERROR)
+//   type-ahead  1 count byte (mod 32), then one byte per key
+//   pressed     1 count byte, then one byte per key
+//   timed       1 count byte (mod 32), then per key: the output number
+//               (2 bytes, little-endian) before which it is typed, and the key
+//   data        the rest: the file on standard input
+// A key byte 0 stands for Ctrl-Break; any other is that ASCII code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "system/model/machine.hpp"
+
+namespace fuzz {
+
+inline constexpr uint8_t SWITCH_STDIN_CONSOLE = 0x01;
+inline constexpr uint8_t SWITCH_STDOUT_FILE = 0x02;
+inline constexpr uint8_t SWITCH_HANDLE0_CLOSED = 0x04;
+inline constexpr uint8_t SWITCH_HANDLE_TABLE_FULL = 0x08;
+inline constexpr uint8_t SWITCH_CONSOLE_MISSING = 0x10;
+inline constexpr uint8_t SWITCH_CLOSES_FAIL = 0x20;
+inline constexpr uint8_t SWITCH_READ_ERROR = 0x40;
+
+// The faults that stop the console binding whenever they are on.
+inline constexpr uint8_t BINDING_FAULTS =
+    SWITCH_HANDLE0_CLOSED | SWITCH_HANDLE_TABLE_FULL | SWITCH_CONSOLE_MISSING | SWITCH_CLOSES_FAIL;
+
+struct MachineInput {
+  model::MachineConfig config;
+  uint8_t switches = 0;
+};
+
+MachineInput decode_machine_input(const uint8_t* bytes, size_t size);
+
+// Every key of the configuration, typed ahead, pressed or typed during output.
+bool types_break(const model::MachineConfig& config);
+
+}  // namespace fuzz
