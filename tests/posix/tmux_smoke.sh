@@ -1,0 +1,63 @@
+#!/bin/sh
+# bramtok under a real interactive shell in tmux: a page, Ctrl-Z and fg
+# through the shell's own job control, then Ctrl-C; the terminal's settings
+# must come back as they were and the shell must see the interrupt. This is
+# what the pseudo-terminal tests cannot show: a real shell's handling of the
+# stop and a second terminal emulator drawing the banner.
+set -eu
+bramtok=$1
+command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
+command -v bash >/dev/null 2>&1 || { echo "bash is not installed"; exit 77; }
+
+socket="bramtok-smoke-$$"
+work=$(mktemp -d)
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+seq 1 60 | sed 's/^/line /' > "$work/text"
+
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+  "env -i PATH=\"$PATH\" TERM=screen PS1='$ ' bash --norc --noprofile -i"
+
+screen() { tmux -L "$socket" capture-pane -p; }
+bottom() { screen | sed -n 25p; }
+keys() { tmux -L "$socket" send-keys "$@"; }
+
+# Polls until the condition holds; gives up after about 30 seconds.
+wait_for() {
+  tries=0
+  until eval "$1"; do
+    tries=$((tries + 1))
+    if [ $tries -gt 600 ]; then
+      echo "never: $1"
+      screen
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+
+keys "stty -g > $work/before; $bramtok < $work/text" Enter
+wait_for 'bottom | grep -q "BRAMTOK - press any key"'
+screen | sed -n 24p | grep -q "^line 24 *$"
+
+keys C-z
+wait_for 'screen | grep -q Stopped'
+keys "stty -g > $work/stopped" Enter
+wait_for '[ -s "$work/stopped" ]'
+cmp -s "$work/before" "$work/stopped" || { echo "settings while stopped differ"; exit 1; }
+
+keys "fg" Enter
+wait_for 'bottom | grep -q "BRAMTOK - press any key"'
+keys " "
+wait_for 'screen | sed -n 24p | grep -q "^line 48 *$"'
+wait_for 'bottom | grep -q "BRAMTOK - press any key"'
+
+# The shell sees the interrupt: it drops the rest of the line, as for any
+# command ended by Ctrl-C, and gives the status 130.
+keys C-c
+wait_for 'bottom | grep -q "^\\$ *$"'
+screen | grep -q "BRAMTOK - press any key"  # the banner stays in view, as on DOS
+keys "echo status=\$?; stty -g > $work/after" Enter
+wait_for 'screen | grep -q "^status=130"'
+wait_for '[ -s "$work/after" ]'
+cmp -s "$work/before" "$work/after" || { echo "settings after the end differ"; exit 1; }
+echo "tmux smoke: paged, stopped and continued, interrupted; settings as found"
