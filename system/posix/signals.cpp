@@ -46,6 +46,7 @@ void on_stop(int signal) {
 void on_continue(int) {
   const int saved_errno = errno;
   reapply_mode();
+  state.cursor_column = UNKNOWN;  // the shell wrote meanwhile
   state.continued = 1;
   errno = saved_errno;
 }

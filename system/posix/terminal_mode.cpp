@@ -27,9 +27,11 @@ termios settings_for(TerminalMode mode) {
 void apply(TerminalMode mode) {
   if (!state.found_saved || state.applied == mode) return;
   const termios settings = settings_for(mode);
+  // Noted first: a signal arriving in between then restores, which is
+  // harmless, instead of wrongly finding nothing to restore.
+  state.applied = mode;
   // A failure means the terminal went away; the next read or write says so.
   tcsetattr(state.tty_in, TCSANOW, &settings);
-  state.applied = mode;
 }
 
 }  // namespace
@@ -65,7 +67,8 @@ void restore_terminal() {
 void make_input_blocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
-  if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) state.found_input_flags = flags;
+  state.found_input_flags = flags;  // noted first, as in apply
+  if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) state.found_input_flags = UNKNOWN;
 }
 
 }  // namespace posix
