@@ -16,8 +16,6 @@ namespace {
 
 constexpr uint8_t NORMAL_ATTRIBUTE = 0x07;
 constexpr uint8_t REVERSE_ATTRIBUTE = 0x70;
-// Erase in Line, the whole line.
-constexpr char ERASE_LINE[] = "\x1b[2K";
 
 int min(int a, int b) {
   return a < b ? a : b;

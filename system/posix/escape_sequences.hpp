@@ -10,6 +10,8 @@ inline constexpr char SELECT_REVERSE_VIDEO[] = "\x1b[0;7m";
 // DECTCEM set: the cursor is shown.
 inline constexpr char SHOW_CURSOR[] = "\x1b[?25h";
 inline constexpr char CARRIAGE_RETURN_LINE_FEED[] = "\r\n";
+// EL 2: the cursor's whole row is blanked; the cursor does not move.
+inline constexpr char ERASE_LINE[] = "\x1b[2K";
 
 // CUP: "ESC [ row ; column H", both counted from 1. Fills `out`, which must
 // hold CURSOR_POSITION_SIZE bytes, and gives the length.
