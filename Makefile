@@ -57,10 +57,12 @@ run:
 	@cmake --build $(BUILD) -j $(JOBS) --target bramtok > /dev/null
 	@$(BUILD)/bramtok
 
-# Not a test: 10 MB of text through bramtok on a pseudo-terminal against cat;
-# prints the CPU times, their ratio and the system calls per block.
+# Not a test: 10 MB of text through bramtok on a pseudo-terminal against cat,
+# with the CPU times, their ratio and the system calls per block; then the
+# instructions BRAMTOK.COM executes per input byte and its size.
 bench: all
 	$(BUILD)/tests/posix/pty_bench $(BUILD)/bramtok
+	$(BUILD)/tests/emulated/com_bench $(BUILD)/BRAMTOK.COM
 
 # Installs bramtok and its manual page under PREFIX.
 install: all
