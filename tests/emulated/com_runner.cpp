@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -73,8 +74,12 @@ struct Emulation {
     uc_mem_read(cpu, address, bytes.data(), count);
     return bytes;
   }
-  void stop(std::string why) {
+  void fail(std::string why) {
     if (fault.empty()) fault = std::move(why);
+  }
+  // Only from a hook: a stop asked for outside a run would end the next one.
+  void stop(std::string why) {
+    fail(std::move(why));
     uc_emu_stop(cpu);
   }
 };
@@ -173,17 +178,82 @@ void on_instruction(uc_engine*, uint64_t, uint32_t, void* data) {
 void write_psp(uc_engine* cpu) {
   const uint8_t psp[] = {0xCD, 0x20, 0x00, 0xA0};
   uc_mem_write(cpu, PROGRAM_BASE, psp, sizeof psp);
-  const uint8_t return_to_psp[2] = {0, 0};
-  uc_mem_write(cpu, PROGRAM_BASE + STACK_TOP, return_to_psp, sizeof return_to_psp);
 }
 
+// The registers as DOS leaves them for a .COM program; the rest cleared, so
+// that nothing of an earlier run carries over.
 void start_registers(uc_engine* cpu) {
+  for (uc_x86_reg reg : {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                         UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP}) {
+    const uint32_t zero = 0;
+    uc_reg_write(cpu, reg, &zero);
+  }
+  const uint32_t flags = 0x0202;  // interrupts enabled, reserved bit 1
+  uc_reg_write(cpu, UC_X86_REG_EFLAGS, &flags);
   Registers regs(cpu);
-  for (uc_x86_reg segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
+  for (uc_x86_reg segment :
+       {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_FS, UC_X86_REG_GS}) {
     regs.set(segment, PROGRAM_SEGMENT);
   }
-  regs.set(UC_X86_REG_SP, STACK_TOP);
+  regs.set(UC_X86_REG_SP, STACK_TOP);  // on a zero word: a near return reaches INT 20h
 }
+
+// One CPU for every run: opening one costs more than most runs take. Its
+// memory is ours, so that a new run starts from a fresh segment at the cost
+// of a memset, and code translated for an image is kept while the image is
+// the same.
+class Cpu {
+ public:
+  Cpu() : memory_(MEMORY_SIZE, 0) {
+    uc_open(UC_ARCH_X86, UC_MODE_16, &engine_);
+    uc_mem_map_ptr(engine_, 0, MEMORY_SIZE, UC_PROT_ALL, memory_.data());
+    uc_hook_add(engine_, &interrupt_hook_, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt),
+                &emulation_, 1, 0);
+    uc_hook_add(engine_, &code_hook_, UC_HOOK_CODE, reinterpret_cast<void*>(on_instruction),
+                &emulation_, 1, 0);
+    emulation_.cpu = engine_;
+  }
+  ~Cpu() { uc_close(engine_); }
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
+
+  void run(const std::vector<uint8_t>& image, ComRun& run, uint64_t budget) {
+    emulation_.machine = &run.machine;
+    emulation_.instructions = 0;
+    emulation_.budget = budget;
+    emulation_.fault.clear();
+    load(image);
+    const uc_err error = uc_emu_start(engine_, PROGRAM_BASE + IMAGE_OFFSET, MEMORY_SIZE, 0, 0);
+    if (error != UC_ERR_OK) emulation_.fail(std::string("CPU fault: ") + uc_strerror(error));
+    if (!run.machine.ended()) emulation_.fail("the program ran off its end");
+    run.instructions = emulation_.instructions;
+    run.fault = emulation_.fault;
+    // A run that went astray may have translated what was data.
+    if (!run.fault.empty()) loaded_.clear();
+  }
+
+ private:
+  // A fresh program segment: zeros, the PSP, the image.
+  void load(const std::vector<uint8_t>& image) {
+    uint8_t* segment = memory_.data() + PROGRAM_BASE;
+    std::memset(segment, 0, 0x10000);
+    std::memcpy(segment + IMAGE_OFFSET, image.data(), image.size());
+    write_psp(engine_);
+    if (image != loaded_) {
+      // Code translated for another image must not run for this one.
+      uc_ctl_remove_cache(engine_, PROGRAM_BASE, PROGRAM_BASE + 0x10000);
+      loaded_ = image;
+    }
+    start_registers(engine_);
+  }
+
+  std::vector<uint8_t> memory_;  // the PC's first megabyte
+  std::vector<uint8_t> loaded_;  // the image the translated code came from
+  uc_engine* engine_ = nullptr;
+  uc_hook interrupt_hook_{};
+  uc_hook code_hook_{};
+  Emulation emulation_;
+};
 
 }  // namespace
 
@@ -195,30 +265,12 @@ std::vector<uint8_t> load_image(const std::string& path) {
 ComRun run_com(const std::vector<uint8_t>& image, const model::MachineConfig& config,
                uint64_t budget) {
   ComRun run{model::Machine(config), 0, ""};
-  Emulation emulation;
-  emulation.machine = &run.machine;
-  emulation.budget = budget;
   if (image.size() > 0x10000 - IMAGE_OFFSET - 0x100) {
     run.fault = "image too large for a .COM";
     return run;
   }
-  uc_open(UC_ARCH_X86, UC_MODE_16, &emulation.cpu);
-  uc_mem_map(emulation.cpu, 0, MEMORY_SIZE, UC_PROT_ALL);
-  write_psp(emulation.cpu);
-  uc_mem_write(emulation.cpu, PROGRAM_BASE + IMAGE_OFFSET, image.data(), image.size());
-  start_registers(emulation.cpu);
-  uc_hook interrupt_hook, code_hook;
-  uc_hook_add(emulation.cpu, &interrupt_hook, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt),
-              &emulation, 1, 0);
-  uc_hook_add(emulation.cpu, &code_hook, UC_HOOK_CODE, reinterpret_cast<void*>(on_instruction),
-              &emulation, 1, 0);
-  const uc_err error = uc_emu_start(emulation.cpu, PROGRAM_BASE + IMAGE_OFFSET, MEMORY_SIZE, 0, 0);
-  if (error != UC_ERR_OK) emulation.stop(std::string("CPU fault: ") + uc_strerror(error));
-  if (emulation.fault.empty() && !run.machine.ended())
-    emulation.stop("the program ran off its end");
-  uc_close(emulation.cpu);
-  run.instructions = emulation.instructions;
-  run.fault = emulation.fault;
+  static Cpu cpu;
+  cpu.run(image, run, budget);
   return run;
 }
 
