@@ -5,6 +5,7 @@
 #include "system/bios.hpp"
 
 #include "system/posix/bios_screen.hpp"
+#include "system/posix/cursor_tracking.hpp"
 #include "system/posix/escape_sequences.hpp"
 #include "system/posix/output_buffer.hpp"
 #include "system/posix/posix_state.hpp"
@@ -120,6 +121,7 @@ void begin_operation() {
   state.cursor_column = 0;
   state.cursor_row = UNKNOWN;
   state.rendition = Rendition::Unknown;  // the text may have set colours
+  end_text_sequences();
 }
 
 // The cells a write covers: they stop at the end of the BIOS row.

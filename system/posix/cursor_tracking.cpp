@@ -13,18 +13,27 @@ namespace {
 
 enum EscapeState : uint8_t {
   GROUND,
-  ESCAPE,               // after ESC
-  ESCAPE_INTERMEDIATE,  // after ESC and a byte 20h..2Fh: a character set choice
-  CONTROL_SEQUENCE,     // after ESC [
-  CONTROL_STRING,       // after ESC ] and the like, up to BEL or ST
+  ESCAPE,                         // after ESC
+  ESCAPE_INTERMEDIATE,            // after ESC and a byte 20h..2Fh: a character set choice
+  CONTROL_SEQUENCE,               // after ESC [
+  CONTROL_SEQUENCE_INTERMEDIATE,  // after ESC [, parameters and a byte 20h..2Fh
+  CONTROL_STRING,                 // after ESC ] and the like, up to BEL or ST
   CONTROL_STRING_ESCAPE,
+  BROKEN_SEQUENCE,  // a byte from 80h up came inside a sequence: see sequence_byte
 };
 
 constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t CAN = 0x18;
+constexpr uint8_t SUB = 0x1A;
+constexpr uint8_t DEL = 0x7F;
 
 void advance(int width) {
   const int column = state.cursor_column;
   if (column == UNKNOWN) return;
+  if (width > state.columns) {  // wider than the terminal: each shows it its own way
+    state.cursor_column = UNKNOWN;
+    return;
+  }
   // A character that does not fit goes to the next row: this includes the
   // one after a wrap held back at the last column.
   state.cursor_column = column + width > state.columns ? width : column + width;
@@ -34,7 +43,13 @@ void control_byte(uint8_t byte) {
   switch (byte) {
     case '\r': state.cursor_column = 0; break;
     case '\n':
-      if (state.line_feed_returns) state.cursor_column = 0;
+    case '\v':
+    case '\f':
+      // A line feed keeps the column; whether it gives up a wrap held back
+      // differs between terminals, and on one between the bottom row and
+      // the others.
+      if (state.cursor_column == state.columns) state.cursor_column = UNKNOWN;
+      if (byte == '\n' && state.line_feed_returns) state.cursor_column = 0;
       break;
     case '\b':
       if (state.cursor_column == state.columns) {
@@ -72,25 +87,48 @@ void escape_byte(uint8_t byte) {
       if (byte >= 0x30) state.escape_state = GROUND;
       break;
     case CONTROL_SEQUENCE:
+    case CONTROL_SEQUENCE_INTERMEDIATE:
       if (byte >= 0x40 && byte <= 0x7E) {
-        state.escape_state = GROUND;
         // SGR only changes colours; every other final byte may move the cursor.
-        if (byte != 'm') state.cursor_column = UNKNOWN;
+        if (byte != 'm' || state.escape_state == CONTROL_SEQUENCE_INTERMEDIATE) {
+          state.cursor_column = UNKNOWN;
+        }
+        state.escape_state = GROUND;
+      } else if (byte >= 0x20 && byte <= 0x2F) {
+        state.escape_state = CONTROL_SEQUENCE_INTERMEDIATE;
+      } else if (state.escape_state == CONTROL_SEQUENCE_INTERMEDIATE) {
+        // A parameter after an intermediate: terminals part ways.
+        state.escape_state = BROKEN_SEQUENCE;
+        state.cursor_column = UNKNOWN;
       }
       break;
     case CONTROL_STRING:
       if (byte == 0x07) state.escape_state = GROUND;
       if (byte == ESC) state.escape_state = CONTROL_STRING_ESCAPE;
       break;
-    default:  // CONTROL_STRING_ESCAPE: ESC \ ends the string
-      state.escape_state = byte == '\\' ? GROUND : CONTROL_STRING;
+    default:  // CONTROL_STRING_ESCAPE: ESC \ ends the string; any other ESC
+      // ends it as well and starts a sequence of its own
+      state.escape_state = ESCAPE;
+      if (byte == '\\') {
+        state.escape_state = GROUND;
+      } else {
+        escape_byte(byte);
+      }
       break;
   }
 }
 
+// A C1 control is ESC and a byte 40h lower: CSI, DCS, OSC and the other
+// string openers start a sequence the terminal swallows.
+void c1_control(uint8_t byte) {
+  state.cursor_column = UNKNOWN;
+  state.escape_state = ESCAPE;
+  escape_byte(static_cast<uint8_t>(byte - 0x40));
+}
+
 void multibyte_character(uint32_t code_point) {
-  if (code_point < 0xA0) {  // C1 controls: a terminal may act on them
-    state.cursor_column = UNKNOWN;
+  if (code_point < 0xA0) {
+    c1_control(static_cast<uint8_t>(code_point));
     return;
   }
   const int width = wcwidth(static_cast<wchar_t>(code_point));
@@ -127,6 +165,38 @@ void utf8_byte(uint8_t byte) {
   }
 }
 
+// Inside a sequence, terminals carry out C0 controls as they come, drop DEL
+// and give up the sequence on CAN or SUB. A byte from 80h up there is read
+// differently from one terminal to the next (a character ending the
+// sequence, a character shown, or nothing), so nothing is known about the
+// cursor until the sequence has surely ended.
+void sequence_byte(uint8_t byte) {
+  const uint8_t escape = state.escape_state;
+  const bool in_string = escape == CONTROL_STRING || escape == CONTROL_STRING_ESCAPE;
+  if (byte == DEL) return;
+  if (byte == CAN || byte == SUB) {
+    state.escape_state = GROUND;
+    state.cursor_column = UNKNOWN;
+  } else if (byte >= 0x80) {
+    // In a string, bytes from A0h up are its text; C1 bytes there, ST aside,
+    // leave the terminals in doubt.
+    if (in_string && !state.utf8 && byte == 0x9C) state.escape_state = GROUND;
+    if (!in_string) state.escape_state = BROKEN_SEQUENCE;
+    if (!in_string || (!state.utf8 && byte < 0xA0)) state.cursor_column = UNKNOWN;
+  } else if (escape == BROKEN_SEQUENCE) {
+    if (byte == ESC) state.escape_state = ESCAPE;
+    if (byte >= 0x40) state.escape_state = GROUND;
+  } else if (byte == ESC && !in_string) {
+    state.escape_state = ESCAPE;
+  } else if (byte < 0x20 && byte != ESC && !in_string) {
+    control_byte(byte);
+  } else if (byte < 0x20 && byte != ESC && byte != 0x07) {
+    state.cursor_column = UNKNOWN;  // in a string, carried out by some terminals only
+  } else {
+    escape_byte(byte);
+  }
+}
+
 }  // namespace
 
 void follow_locale() {
@@ -136,24 +206,31 @@ void follow_locale() {
 
 void follow_other_byte(uint8_t byte) {
   if (state.escape_state != GROUND) {
-    escape_byte(byte);
+    sequence_byte(byte);
   } else if (byte >= 0x20 && byte < 0x7F) {
     if (state.pending_continuations != 0) {
       state.pending_continuations = 0;
       state.cursor_column = UNKNOWN;
     }
     advance(1);
-  } else if (byte < 0x20) {
-    control_byte(byte);
-  } else if (byte == 0x7F) {
-    // DEL shows nothing.
+  } else if (byte < 0x20 || byte == DEL) {
+    if (state.pending_continuations != 0) {  // a character cut short: shown now, or later
+      state.pending_continuations = 0;
+      state.cursor_column = UNKNOWN;
+    }
+    control_byte(byte);  // DEL shows nothing
   } else if (state.utf8) {
     utf8_byte(byte);
   } else if (byte >= 0xA0) {
     advance(1);
   } else {
-    state.cursor_column = UNKNOWN;
+    c1_control(byte);
   }
+}
+
+void end_text_sequences() {
+  state.escape_state = GROUND;
+  state.pending_continuations = 0;
 }
 
 void lose_cursor() {

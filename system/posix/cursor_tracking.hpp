@@ -29,6 +29,10 @@ inline void follow_output_byte(uint8_t byte) {
   state.cursor_column = column + 1 > state.columns ? 1 : column + 1;
 }
 
+// The layer's own sequences follow the text: their ESC ends any sequence or
+// character the text left open.
+void end_text_sequences();
+
 // The cursor was moved by something the layer cannot follow.
 void lose_cursor();
 
