@@ -16,6 +16,7 @@ enum EscapeState : uint8_t {
   ESCAPE,                         // after ESC
   ESCAPE_INTERMEDIATE,            // after ESC and a byte 20h..2Fh: a character set choice
   CONTROL_SEQUENCE,               // after ESC [
+  CONTROL_SEQUENCE_PARAMETER,     // after ESC [ and a digit, ':' or ';'
   CONTROL_SEQUENCE_INTERMEDIATE,  // after ESC [, parameters and a byte 20h..2Fh
   CONTROL_STRING,                 // after ESC ] and the like, up to BEL or ST
   CONTROL_STRING_ESCAPE,
@@ -87,6 +88,7 @@ void escape_byte(uint8_t byte) {
       if (byte >= 0x30) state.escape_state = GROUND;
       break;
     case CONTROL_SEQUENCE:
+    case CONTROL_SEQUENCE_PARAMETER:
     case CONTROL_SEQUENCE_INTERMEDIATE:
       if (byte >= 0x40 && byte <= 0x7E) {
         // SGR only changes colours; every other final byte may move the cursor.
@@ -96,10 +98,14 @@ void escape_byte(uint8_t byte) {
         state.escape_state = GROUND;
       } else if (byte >= 0x20 && byte <= 0x2F) {
         state.escape_state = CONTROL_SEQUENCE_INTERMEDIATE;
-      } else if (state.escape_state == CONTROL_SEQUENCE_INTERMEDIATE) {
-        // A parameter after an intermediate: terminals part ways.
+      } else if (state.escape_state == CONTROL_SEQUENCE_INTERMEDIATE ||
+                 (state.escape_state == CONTROL_SEQUENCE_PARAMETER && byte >= 0x3C)) {
+        // A parameter after an intermediate, or a private marker after a
+        // parameter: terminals part ways.
         state.escape_state = BROKEN_SEQUENCE;
         state.cursor_column = UNKNOWN;
+      } else if (byte < 0x3C) {
+        state.escape_state = CONTROL_SEQUENCE_PARAMETER;
       }
       break;
     case CONTROL_STRING:
