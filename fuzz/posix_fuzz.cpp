@@ -1,0 +1,465 @@
+// The POSIX layer's display side under random terminal sizes, BIOS calls and
+// byte streams, written to a fake terminal (a memory file) and read back
+// through libvterm. The layer's own output must be well-formed sequences and
+// glyphs that never pass the right edge; its buffer must never overflow; it
+// must leave the cursor where text goes on, in the default rendition; and
+// wherever it claims to know the cursor, libvterm must agree.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "system/bios.hpp"
+#include "system/dos.hpp"
+#include "system/posix/bios_screen.hpp"
+#include "system/posix/posix_state.hpp"
+
+namespace {
+
+using posix::state;
+
+void describe_state();
+std::string stream(size_t from);
+
+[[noreturn]] void broken(const std::string& what) {
+  std::fprintf(stderr, "broken: %s\n", what.c_str());
+  describe_state();
+  std::abort();
+}
+
+void require(bool holds, const std::string& what) {
+  if (!holds) broken(what);
+}
+
+class Input {
+ public:
+  Input(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  uint8_t byte() { return position_ < size_ ? bytes_[position_++] : 0; }
+  bool done() const { return position_ >= size_; }
+
+ private:
+  const uint8_t* bytes_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+// ---- the fake terminal and its reader ------------------------------------
+
+struct Terminal {
+  int file = -1;           // what the layer wrote, flushed
+  int keys[2] = {-1, -1};  // a pipe the key waits read
+  VTerm* vt = nullptr;
+  VTermState* vt_state = nullptr;
+  size_t fed = 0;        // bytes of the stream given to libvterm so far
+  std::string sequence;  // a UTF-8 sequence not yet complete
+  // The text's own escape sequences, as far as they change the terminal.
+  enum class Scan { Text, Escape, EscapeIntermediate, ControlSequence } scan = Scan::Text;
+  bool incomparable = false;
+  unsigned scrolls = 0;
+};
+
+Terminal terminal;
+
+int count_scroll(int, const VTermScreenCell*, void*) {
+  ++terminal.scrolls;
+  return 1;
+}
+
+const VTermScreenCallbacks CALLBACKS = {nullptr, nullptr, nullptr,      nullptr,
+                                        nullptr, nullptr, count_scroll, nullptr};
+
+void open_terminal(int rows, int columns, bool utf8) {
+  if (terminal.file < 0) {
+    terminal.file = memfd_create("terminal", 0);
+    require(terminal.file >= 0 && pipe(terminal.keys) == 0, "a fake terminal");
+    fcntl(terminal.keys[0], F_SETFL, O_NONBLOCK);
+  }
+  require(ftruncate(terminal.file, 0) == 0 && lseek(terminal.file, 0, SEEK_SET) == 0,
+          "an empty fake terminal");
+  terminal.vt = vterm_new(rows, columns);
+  vterm_set_utf8(terminal.vt, utf8);
+  VTermScreen* screen = vterm_obtain_screen(terminal.vt);
+  vterm_screen_set_callbacks(screen, &CALLBACKS, nullptr);
+  vterm_screen_reset(screen, 1);
+  terminal.vt_state = vterm_obtain_state(terminal.vt);
+  terminal.fed = 0;
+  terminal.scrolls = 0;
+  terminal.sequence.clear();
+  terminal.scan = Terminal::Scan::Text;
+  terminal.incomparable = false;
+}
+
+void close_terminal() {
+  vterm_free(terminal.vt);
+  terminal.vt = nullptr;
+  char drained[64];
+  while (read(terminal.keys[0], drained, sizeof drained) > 0) {
+  }
+}
+
+// What the layer sent from byte `from` on: flushed, then still gathered.
+std::string stream(size_t from = 0) {
+  const auto flushed = static_cast<size_t>(lseek(terminal.file, 0, SEEK_END));
+  std::string bytes;
+  if (from < flushed) {
+    bytes.resize(flushed - from);
+    require(pread(terminal.file, bytes.data(), bytes.size(), static_cast<off_t>(from)) ==
+                static_cast<ssize_t>(bytes.size()),
+            "the fake terminal");
+  }
+  const size_t skipped = from > flushed ? from - flushed : 0;
+  if (skipped <= state.output_length) {
+    bytes.append(state.output + skipped, state.output_length - skipped);
+  }
+  return bytes;
+}
+
+VTermPos cursor() {
+  VTermPos position;
+  vterm_state_get_cursorpos(terminal.vt_state, &position);
+  return position;
+}
+
+// The columns libvterm gives a character, from its own tables.
+int vterm_width(uint32_t code_point) {
+  static std::unordered_map<uint32_t, int> known;
+  static VTerm* probe = [] {
+    VTerm* vt = vterm_new(1, 8);
+    vterm_set_utf8(vt, 1);
+    vterm_screen_reset(vterm_obtain_screen(vt), 1);
+    return vt;
+  }();
+  const auto found = known.find(code_point);
+  if (found != known.end()) return found->second;
+  char bytes[8] = {'\r', 'a'};
+  mbstate_t shift{};
+  const size_t length = wcrtomb(bytes + 2, static_cast<wchar_t>(code_point), &shift);
+  if (length == static_cast<size_t>(-1)) return known[code_point] = -1;
+  vterm_input_write(probe, bytes, 2 + length);
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(probe), &position);
+  return known[code_point] = position.col - 1;
+}
+
+size_t sequence_length(char lead) {
+  const auto code = static_cast<unsigned char>(lead);
+  return code >= 0xF0 ? 4 : code >= 0xE0 ? 3 : 2;
+}
+
+// A character of `width` columns that libvterm measures alike.
+const char* stand_in(int width) {
+  return width == 0 ? "\xcc\x81" : width == 2 ? "\xe4\xb8\x80" : "x";
+}
+
+// Where the C library's character widths, which the layer follows, differ
+// from libvterm's tables, libvterm is shown a character of the C library's
+// width: the layer is held to the terminal it was written for.
+std::string agree_on_width(const std::string& sequence) {
+  wchar_t character;
+  mbstate_t shift{};
+  if (mbrtowc(&character, sequence.data(), sequence.size(), &shift) != sequence.size()) {
+    return sequence;
+  }
+  const int width = wcwidth(character);
+  const int vterm = vterm_width(static_cast<uint32_t>(character));
+  if (width > state.columns || vterm > state.columns)
+    return stand_in(1);  // libvterm cannot place it
+  if (width < 0 || width == vterm) return sequence;
+  return stand_in(width);
+}
+
+// What a terminal of today makes of the bytes, where libvterm differs:
+// outside UTF-8 it takes FFh for a DEL in the right half and shows nothing,
+// where a Latin-1 terminal shows a letter, as for FEh; in UTF-8 it still
+// reads F8h..FDh as the lead bytes of five- and six-byte forms, where today's
+// decoders show one replacement character at once. And a terminal that
+// turns LF into CR LF on output does it for every byte.
+void feed(const std::string& bytes) {
+  if (terminal.incomparable) return;  // nothing more to compare with
+  std::string shown;
+  for (char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    std::string& sequence = terminal.sequence;
+    if (state.utf8 && !sequence.empty() && (code & 0xC0) == 0x80) {
+      sequence.push_back(byte);
+      if (sequence.size() < sequence_length(sequence[0])) continue;
+      shown += agree_on_width(sequence);
+      sequence.clear();
+      continue;
+    }
+    // Cut short: today's decoders show a replacement character at once.
+    if (!sequence.empty()) shown.append("\xef\xbf\xbd");
+    sequence.clear();
+    if (byte == '\n' && state.line_feed_returns) shown.push_back('\r');
+    if (state.utf8 && code >= 0xF8) {
+      shown.append("\xef\xbf\xbd");
+    } else if (state.utf8 && code >= 0xC0) {
+      sequence.push_back(byte);
+    } else {
+      shown.push_back(code == 0xFF && !state.utf8 ? '\xfe' : byte);
+    }
+  }
+  vterm_input_write(terminal.vt, shown.data(), shown.size());
+}
+
+void describe_state() {
+  if (terminal.vt == nullptr) return;
+  const VTermPos at = cursor();
+  std::fprintf(stderr,
+               "terminal %dx%d, BIOS cursor %d,%d, followed cursor %d,%d, libvterm's %d,%d\n",
+               state.columns, state.rows, state.bios_row, state.bios_column, state.cursor_row,
+               int{state.cursor_column}, at.row, at.col);
+  const std::string sent = stream(terminal.fed > 48 ? terminal.fed - 48 : 0);
+  std::fprintf(stderr, "last bytes sent:");
+  for (size_t i = 0; i < sent.size(); ++i) {
+    std::fprintf(stderr, " %02X", static_cast<unsigned char>(sent[i]));
+  }
+  std::fprintf(stderr, "\n");
+}
+
+// ---- the layer's own output -------------------------------------------------
+
+bool is_parameter(char byte) {
+  return byte >= 0x30 && byte <= 0x3F;
+}
+bool is_final(char byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+// The layer sends only control sequences, CR, LF and printable ASCII
+// glyphs; a glyph must land on the row the cursor stands on.
+void check_layer_bytes(const std::string& bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const char byte = bytes[i];
+    if (byte == '\x1b') {
+      require(i + 1 < bytes.size() && bytes[i + 1] == '[', "the layer sends only CSI sequences");
+      size_t end = i + 2;
+      while (end < bytes.size() && is_parameter(bytes[end])) ++end;
+      require(end < bytes.size() && is_final(bytes[end]), "every CSI sequence is complete");
+      feed(bytes.substr(i, end + 1 - i));
+      i = end + 1;
+    } else if (byte == '\r' || byte == '\n') {
+      feed(bytes.substr(i, 1));
+      ++i;
+    } else {
+      require(byte >= 0x20 && byte < 0x7F, "the layer's glyphs are printable ASCII");
+      const VTermPos before = cursor();
+      const unsigned scrolls = terminal.scrolls;
+      feed(bytes.substr(i, 1));
+      require(cursor().row == before.row && terminal.scrolls == scrolls,
+              "no cell is written past the width");
+      ++i;
+    }
+  }
+  terminal.fed += bytes.size();
+}
+
+// Bytes of the text pass through as they are, the layer's own before them.
+void take_output(const std::string* text) {
+  const std::string fresh = stream(terminal.fed);
+  if (text == nullptr) return check_layer_bytes(fresh);
+  require(fresh.size() >= text->size() &&
+              fresh.compare(fresh.size() - text->size(), text->size(), *text) == 0,
+          "the text reaches the terminal unchanged");
+  check_layer_bytes(fresh.substr(0, fresh.size() - text->size()));
+  feed(*text);
+  terminal.fed += text->size();
+}
+
+// Text can set the terminal's modes, tab stops, margins and line sizes,
+// after which no count of columns holds (the layer follows a terminal set
+// as it found it); libvterm shows the text of PM, APC and SOS strings,
+// which terminals swallow; and sequences broken by bytes from 80h up are
+// read differently everywhere. From such text on, libvterm is no measure
+// of the cursor; the text is still checked for all the rest.
+void scan_text(const std::string& text) {
+  using Scan = Terminal::Scan;
+  char previous = '\0';
+  for (char byte : text) {
+    const bool c1 = state.utf8 ? previous == '\xc2' : true;
+    // HTS, SOS, PM and APC as C1 controls.
+    if (c1 && std::string("\x88\x98\x9e\x9f").find(byte) != std::string::npos) {
+      terminal.incomparable = true;
+    }
+    previous = byte;
+    if (terminal.scan != Scan::Text) {  // inside a sequence: DEL dropped, C0 carried out
+      if (byte == '\x7f' || (byte >= 0 && byte < 0x20 && byte != '\x1b')) continue;
+      // A byte from 80h up there: libvterm and terminals each go their own way.
+      if (byte < 0) terminal.incomparable = true;
+      if (byte == '\x1b') {
+        terminal.scan = Scan::Escape;
+        continue;
+      }
+    }
+    switch (terminal.scan) {
+      case Scan::Text:
+        if (byte == '\x1b') terminal.scan = Scan::Escape;
+        if (byte == '\x9b' && c1) terminal.scan = Scan::ControlSequence;
+        break;
+      case Scan::Escape:
+        terminal.scan = byte == '[' ? Scan::ControlSequence : Scan::Text;
+        if (std::string("H#c^_X").find(byte) != std::string::npos) terminal.incomparable = true;
+        if (byte >= 0x20 && byte <= 0x2F) terminal.scan = Scan::EscapeIntermediate;
+        break;
+      case Scan::EscapeIntermediate:
+        // libvterm starts a string or control sequence there, where the
+        // byte ends an escape sequence for ECMA-35.
+        if (byte >= 0x20 && byte <= 0x2F) break;
+        terminal.scan = Scan::Text;
+        if (std::string("P]X^_[").find(byte) != std::string::npos) terminal.incomparable = true;
+        break;
+      case Scan::ControlSequence:
+        if (byte < 0x40 || byte > 0x7E) break;
+        terminal.scan = Scan::Text;
+        // REP too: libvterm repeats as often as asked, which can take hours.
+        if (std::string("hlrsgWb").find(byte) != std::string::npos) terminal.incomparable = true;
+        break;
+    }
+  }
+}
+
+void check_followed_cursor() {
+  if (terminal.incomparable) return;
+  // On a terminal of one row libvterm carries out a held-back wrap at a line
+  // feed, which it does not on any other row: nothing to hold the layer to.
+  if (state.rows == 1) return;
+  const VTermPos at = cursor();
+  if (state.cursor_column != posix::UNKNOWN) {
+    const int expected =
+        state.cursor_column == state.columns ? state.columns - 1 : state.cursor_column;
+    require(at.col == expected, "the followed column agrees with the terminal's");
+  }
+  if (state.cursor_row != posix::UNKNOWN) {
+    require(at.row == state.cursor_row, "the followed row agrees with the terminal's");
+  }
+}
+
+void check_buffer() {
+  require(state.output_length <= posix::OUTPUT_CAPACITY, "the output buffer never overflows");
+}
+
+// After a key wait the cursor stands where the BIOS put it, as far as the
+// terminal shows it, in the default rendition.
+void check_settled() {
+  if (terminal.incomparable) return;
+  VTermValue reverse;
+  vterm_state_get_penattr(terminal.vt_state, VTERM_ATTR_REVERSE, &reverse);
+  require(!reverse.boolean, "a pause leaves the default rendition");
+  // BIOS rows the terminal cannot show leave the cursor on its top row.
+  const int row = state.bios_row + state.rows - posix::BIOS_ROWS;
+  const bool shown = state.bios_row < posix::BIOS_ROWS && row >= 0;
+  const VTermPos at = cursor();
+  require(at.row == (shown ? row : 0), "a pause leaves the cursor on the BIOS cursor's row");
+  const int column = state.bios_column < state.columns ? state.bios_column : state.columns - 1;
+  require(at.col == column, "a pause leaves the cursor on the BIOS cursor's column");
+}
+
+// ---- the operations ---------------------------------------------------------
+
+void show_text(Input& input, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length && !input.done(); ++i) {
+    text.push_back(static_cast<char>(input.byte()));
+    dos::display_output(static_cast<uint8_t>(text.back()));
+    check_buffer();
+  }
+  scan_text(text);
+  take_output(&text);
+  check_followed_cursor();
+}
+
+void wait_for_key() {
+  require(write(terminal.keys[1], " ", 1) == 1, "a key for the wait");
+  dos::flush_and_read_key();
+  check_buffer();
+  take_output(nullptr);
+  check_followed_cursor();
+  if (state.pausing) check_settled();  // video operations came before the wait
+}
+
+// The pager's own pause: banner, key wait, blank row.
+void pause_like_the_pager() {
+  static const char BANNER[] =
+      " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
+  bios::set_cursor(0, 24, 1);
+  bios::write_char_attr(0, ' ', 0x70, 77);
+  bios::set_cursor(0, 24, 0);
+  for (uint8_t column = 0; column < 78; ++column) {
+    bios::write_char(0, static_cast<uint8_t>(BANNER[column]), 1);
+    bios::set_cursor(0, 24, static_cast<uint8_t>(column + 1));
+  }
+  check_buffer();
+  wait_for_key();
+  bios::set_cursor(0, 24, 0);
+  bios::write_char_attr(0, ' ', 0x07, 78);
+}
+
+void run_operation(Input& input) {
+  const uint8_t operation = input.byte();
+  switch (operation % 8) {
+    case 0: show_text(input, 1); break;
+    case 1: show_text(input, input.byte()); break;
+    case 2: {
+      const uint8_t row = input.byte();
+      bios::set_cursor(0, row % 32, input.byte());
+      break;
+    }
+    case 3: {
+      const uint8_t character = input.byte();
+      const uint8_t attribute = input.byte();
+      bios::write_char_attr(0, character, attribute, static_cast<uint16_t>(input.byte() * 2));
+      break;
+    }
+    case 4: {
+      const uint8_t character = input.byte();
+      bios::write_char(0, character, input.byte());
+      break;
+    }
+    case 5: wait_for_key(); break;
+    case 6: pause_like_the_pager(); break;
+    default: show_text(input, 16); break;
+  }
+  check_buffer();
+  take_output(nullptr);
+}
+
+void start_layer(Input& input) {
+  const uint8_t columns = input.byte();
+  const uint8_t rows = input.byte();
+  const uint8_t width = input.byte();
+  const uint8_t switches = input.byte();
+  new (&state) posix::PosixState{};
+  state.columns = columns == 0 ? 80 : columns;
+  state.rows = rows % 60 + 1;
+  state.screen_width = width == 0 ? static_cast<uint8_t>(state.columns) : width;
+  state.utf8 = switches & 1;
+  state.line_feed_returns = switches & 2;
+  open_terminal(state.rows, state.columns, state.utf8);
+  state.tty_out = terminal.file;
+  state.tty_in = terminal.keys[0];
+  posix::reset_bios_screen();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");  // for the layer's character widths
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  Input input(bytes, size);
+  start_layer(input);
+  while (!input.done()) run_operation(input);
+  close_terminal();
+  return 0;
+}
