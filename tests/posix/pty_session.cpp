@@ -162,6 +162,7 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
       data_path_ = unique_path("write-only");
       data = open(data_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       break;
+    case Input::DevNull: data = open("/dev/null", O_RDONLY); break;
   }
   if (data >= 0 && options.nonblocking_input)
     fcntl(data, F_SETFL, fcntl(data, F_GETFL) | O_NONBLOCK);
@@ -171,6 +172,8 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
   if (options.stdout_to_file) {
     stdout_path_ = unique_path("stdout");
     out = open(stdout_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  } else if (!options.stdout_device.empty()) {
+    out = open(options.stdout_device.c_str(), O_WRONLY);
   }
   int error_pipe[2];
   int report_pipe[2];
@@ -329,6 +332,16 @@ bool PtySession::wait_for_pause(int count) {
   });
   if (!paused) ADD_FAILURE() << "no pause " << count << "\n" << dump();
   return paused;
+}
+
+bool PtySession::answer_key_waits(const std::string& key) {
+  const auto deadline = std::chrono::steady_clock::now() + 10 * PATIENCE;
+  while (!ended_ && std::chrono::steady_clock::now() < deadline) {
+    pump(5);
+    if (!ended_ && blocked_reading_terminal()) type(key);
+  }
+  if (!ended_) ADD_FAILURE() << "the program did not end\n" << dump();
+  return ended_;
 }
 
 bool PtySession::wait_for_text(const std::string& text) {

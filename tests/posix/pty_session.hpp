@@ -18,6 +18,7 @@ enum class Input {
   Closed,     // no descriptor 0 at all
   Directory,  // a directory
   WriteOnly,  // a file opened for writing only
+  DevNull,    // the null device
 };
 
 struct SessionOptions {
@@ -26,6 +27,7 @@ struct SessionOptions {
   Input input = Input::File;
   std::string data;             // the file's content, for Input::File
   bool stdout_to_file = false;  // standard output redirected to a file
+  std::string stdout_device;    // or to this device, such as /dev/full
   bool controlling_terminal = true;
   bool nonblocking_input = false;  // the shell left O_NONBLOCK on the data's descriptor
 
@@ -82,6 +84,11 @@ class PtySession {
   // Waits until the program shows its banner for the `count`-th time and
   // waits for a key (it reads the terminal); false after a long time-out.
   bool wait_for_pause(int count);
+  // Types `key` whenever the program waits for a key, however narrow the
+  // terminal shows the banner, until it ends; false after a long time-out.
+  // A key that comes early is thrown away by the next pause, which then
+  // gets one of its own.
+  bool answer_key_waits(const std::string& key);
   // Waits until `text` is somewhere on the screen.
   bool wait_for_text(const std::string& text);
   // Waits until row `row` begins with `text`.
