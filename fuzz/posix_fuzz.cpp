@@ -63,6 +63,7 @@ struct Terminal {
   // The text's own escape sequences, as far as they change the terminal.
   enum class Scan { Text, Escape, EscapeIntermediate, ControlSequence } scan = Scan::Text;
   bool incomparable = false;
+  int separators = 0;  // parameter separators in the text's control sequence
   unsigned scrolls = 0;
 };
 
@@ -304,9 +305,11 @@ void scan_text(const std::string& text) {
       case Scan::Text:
         if (byte == '\x1b') terminal.scan = Scan::Escape;
         if (byte == '\x9b' && c1) terminal.scan = Scan::ControlSequence;
+        terminal.separators = 0;
         break;
       case Scan::Escape:
         terminal.scan = byte == '[' ? Scan::ControlSequence : Scan::Text;
+        terminal.separators = 0;
         if (std::string("H#c^_X").find(byte) != std::string::npos) terminal.incomparable = true;
         if (byte >= 0x20 && byte <= 0x2F) terminal.scan = Scan::EscapeIntermediate;
         break;
@@ -318,6 +321,9 @@ void scan_text(const std::string& text) {
         if (std::string("P]X^_[").find(byte) != std::string::npos) terminal.incomparable = true;
         break;
       case Scan::ControlSequence:
+        // libvterm writes past its array at the 17th parameter.
+        if ((byte == ';' || byte == ':') && ++terminal.separators > 15)
+          terminal.incomparable = true;
         if (byte < 0x40 || byte > 0x7E) break;
         terminal.scan = Scan::Text;
         // REP too: libvterm repeats as often as asked, which can take hours.
