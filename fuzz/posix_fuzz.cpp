@@ -340,9 +340,12 @@ void check_followed_cursor() {
   if (state.rows == 1) return;
   const VTermPos at = cursor();
   if (state.cursor_column != posix::UNKNOWN) {
-    const int expected =
-        state.cursor_column == state.columns ? state.columns - 1 : state.cursor_column;
-    require(at.col == expected, "the followed column agrees with the terminal's");
+    // A wrap held back shows as the last column, or, after a wide character
+    // that filled the row, as libvterm keeps it: on the character's first cell.
+    const bool held = state.cursor_column == state.columns;
+    const bool agrees = held ? at.col == state.columns - 1 || at.col == state.columns - 2
+                             : at.col == state.cursor_column;
+    require(agrees, "the followed column agrees with the terminal's");
   }
   if (state.cursor_row != posix::UNKNOWN) {
     require(at.row == state.cursor_row, "the followed row agrees with the terminal's");
