@@ -142,6 +142,8 @@ void multibyte_character(uint32_t code_point) {
     state.cursor_column = UNKNOWN;
   } else if (width > 0) {
     advance(width);
+  } else if (state.cursor_column == state.columns) {
+    state.cursor_column = UNKNOWN;  // a combining mark at a held wrap: some terminals wrap
   }
 }
 
