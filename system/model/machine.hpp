@@ -27,7 +27,7 @@ struct MachineConfig {
   std::string data;             // the file on standard input
   bool stdin_console = false;   // standard input not redirected: the data is typed
   bool stdout_file = false;     // standard output redirected to a file
-  uint8_t width = 80;           // 80 (mode 3) or 40 (mode 1) columns
+  uint8_t width = 80;           // columns: 40 is mode 1, any other width mode 3
   dos::Version version{5, 0};   // below 2: DOS 1, which lacks the handle calls and 4Ch
   std::vector<Key> type_ahead;  // typed before the program started
   std::vector<Key> keys;        // pressed one by one whenever the program waits

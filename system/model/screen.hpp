@@ -45,7 +45,7 @@ class Screen {
   void put_glyph(uint8_t character);
   void line_feed();
 
-  uint8_t width_;            // 40 or 80 columns
+  uint8_t width_;            // columns of the video mode, 1 to 255
   std::vector<Cell> cells_;  // SCREEN_ROWS * width_, row by row
   Cursor cursor_{0, 0};
   unsigned bells_ = 0;  // BEL bytes sounded
