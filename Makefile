@@ -9,7 +9,7 @@ FUZZ_WORKERS ?= 4
 .PHONY: all deps check test asan-test fuzz-build fuzz-test fuzz format screenshot clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMTOK_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Installs what the build and the tests need on a fresh Debian machine.
@@ -22,7 +22,7 @@ test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 asan-test:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRAMTOK_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRAMTOK_SANITIZE=ON -DBRAMTOK_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
@@ -52,8 +52,9 @@ PREFIX ?= /usr/local
 
 # Builds bramtok quietly and pages standard input with it: make run < README.md
 run:
-	@./scripts/install-deps < /dev/null
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@./scripts/install-deps build < /dev/null
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMTOK_TESTS=OFF > /dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target bramtok > /dev/null
 	@$(BUILD)/bramtok
 
