@@ -133,6 +133,12 @@ void c1_control(uint8_t byte) {
 }
 
 void multibyte_character(uint32_t code_point) {
+  if (code_point < 0x80) {
+    // An overlong form of an ASCII byte is no control: terminals show it,
+    // or something in its place, or nothing.
+    state.cursor_column = UNKNOWN;
+    return;
+  }
   if (code_point < 0xA0) {
     c1_control(static_cast<uint8_t>(code_point));
     return;
