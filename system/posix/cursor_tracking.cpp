@@ -117,7 +117,7 @@ void escape_byte(uint8_t byte) {
       state.escape_state = ESCAPE;
       if (byte == '\\') {
         state.escape_state = GROUND;
-      } else {
+      } else if (byte != ESC) {  // a second ESC is that sequence's own start
         escape_byte(byte);
       }
       break;
