@@ -133,9 +133,10 @@ void c1_control(uint8_t byte) {
 }
 
 void multibyte_character(uint32_t code_point) {
-  if (code_point < 0x80) {
-    // An overlong form of an ASCII byte is no control: terminals show it,
-    // or something in its place, or nothing.
+  if (code_point < state.pending_minimum || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    // An overlong form, a surrogate or past Unicode: no character, and no
+    // control either; terminals show it, or something in its place, or nothing.
     state.cursor_column = UNKNOWN;
     return;
   }
@@ -167,12 +168,15 @@ void utf8_byte(uint8_t byte) {
   if ((byte & 0xE0) == 0xC0) {
     state.pending_code_point = byte & 0x1F;
     state.pending_continuations = 1;
+    state.pending_minimum = 0x80;
   } else if ((byte & 0xF0) == 0xE0) {
     state.pending_code_point = byte & 0x0F;
     state.pending_continuations = 2;
+    state.pending_minimum = 0x800;
   } else if ((byte & 0xF8) == 0xF0) {
     state.pending_code_point = byte & 0x07;
     state.pending_continuations = 3;
+    state.pending_minimum = 0x10000;
   } else {
     state.pending_continuations = 0;
     state.cursor_column = UNKNOWN;

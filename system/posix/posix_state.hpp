@@ -68,6 +68,7 @@ struct PosixState {
   Rendition rendition = Rendition::Unknown;  // the graphic rendition last set
   uint32_t pending_code_point = 0;           // a multi-byte character's bits so far
   int pending_continuations = 0;             // continuation bytes it still needs
+  uint32_t pending_minimum = 0;              // its least value in that many bytes
   uint8_t escape_state = 0;                  // where in an escape sequence the output is
   bool utf8 = false;                         // the locale's characters are UTF-8
 
