@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/posix/pty_session.hpp"
+#include "tests/posix/terminal_settings.hpp"
 
 namespace {
 
@@ -73,14 +74,6 @@ void PrintTo(const BadInput& test, std::ostream* out) {
 std::string trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
   return row;
-}
-
-void expect_same_settings(const termios& found, const termios& now) {
-  EXPECT_EQ(found.c_iflag, now.c_iflag);
-  EXPECT_EQ(found.c_oflag, now.c_oflag);
-  EXPECT_EQ(found.c_lflag, now.c_lflag);
-  EXPECT_EQ(found.c_cflag, now.c_cflag);
-  EXPECT_TRUE(std::equal(found.c_cc, found.c_cc + NCCS, now.c_cc));
 }
 
 class BadInputs : public testing::TestWithParam<BadInput> {};

@@ -11,6 +11,7 @@
 
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/sim_screens.hpp"
+#include "tests/posix/terminal_settings.hpp"
 
 namespace {
 
@@ -38,15 +39,6 @@ std::string padded(const std::string& text, int width) {
   std::string row = text;
   row.resize(static_cast<size_t>(width), ' ');
   return row;
-}
-
-// The settings a user would notice if they were left changed.
-void expect_same_settings(const termios& found, const termios& now) {
-  EXPECT_EQ(found.c_iflag, now.c_iflag);
-  EXPECT_EQ(found.c_oflag, now.c_oflag);
-  EXPECT_EQ(found.c_lflag, now.c_lflag);
-  EXPECT_EQ(found.c_cflag, now.c_cflag);
-  EXPECT_TRUE(std::equal(found.c_cc, found.c_cc + NCCS, now.c_cc));
 }
 
 // ---------------------------------------------------------------------------
