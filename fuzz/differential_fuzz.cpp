@@ -24,16 +24,6 @@ size_t call_bound(const model::MachineConfig& config) {
   std::abort();
 }
 
-void compare_traces(const model::Machine& linked, const model::Machine& emulated) {
-  const auto& a = linked.trace();
-  const auto& b = emulated.trace();
-  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string left = i < a.size() ? a[i] : "(nothing)";
-    const std::string right = i < b.size() ? b[i] : "(nothing)";
-    if (left != right) differs("call " + std::to_string(i) + ": `" + left + "` / `" + right + "`");
-  }
-}
-
 const std::vector<uint8_t>& image() {
   static const std::vector<uint8_t> bytes = [] {
     const char* path = std::getenv("BRAMTOK_COM");
@@ -56,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   model::run_program(linked, pager::start_up);
   const emulated::ComRun run = emulated::run_com(image(), input.config);
   if (!run.fault.empty()) differs("the emulated run stopped: " + run.fault);
-  compare_traces(linked, run.machine);
+  const std::string difference = emulated::first_difference(linked.trace(), run.machine.trace());
+  if (!difference.empty()) differs(difference);
   if (!(linked.screen() == run.machine.screen())) differs("final screens");
   if (!(linked.pauses() == run.machine.pauses())) differs("paused screens");
   if (linked.stdout_file() != run.machine.stdout_file()) differs("stdout file bytes");

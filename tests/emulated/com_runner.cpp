@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -272,6 +273,19 @@ ComRun run_com(const std::vector<uint8_t>& image, const model::MachineConfig& co
   static Cpu cpu;
   cpu.run(image, run, budget);
   return run;
+}
+
+std::string first_difference(const std::vector<std::string>& linked,
+                             const std::vector<std::string>& emulated) {
+  for (size_t i = 0; i < std::max(linked.size(), emulated.size()); ++i) {
+    const std::string a = i < linked.size() ? linked[i] : "(nothing)";
+    const std::string b = i < emulated.size() ? emulated[i] : "(nothing)";
+    if (a != b) {
+      return "call " + std::to_string(i) + ": linked core made `" + a + "`, BRAMTOK.COM made `" +
+             b + "`";
+    }
+  }
+  return "";
 }
 
 }  // namespace emulated

@@ -28,4 +28,9 @@ std::vector<uint8_t> load_image(const std::string& path);
 ComRun run_com(const std::vector<uint8_t>& image, const model::MachineConfig& config,
                uint64_t budget = DEFAULT_INSTRUCTION_BUDGET);
 
+// The first call where the linked core's trace and BRAMTOK.COM's part, as a
+// line naming both, or an empty string when they agree.
+std::string first_difference(const std::vector<std::string>& linked,
+                             const std::vector<std::string>& emulated);
+
 }  // namespace emulated

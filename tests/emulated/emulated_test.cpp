@@ -13,20 +13,6 @@ const std::vector<uint8_t>& image() {
   return bytes;
 }
 
-// The first call where the two traces part, or an empty string.
-std::string first_difference(const std::vector<std::string>& linked,
-                             const std::vector<std::string>& emulated) {
-  for (size_t i = 0; i < std::max(linked.size(), emulated.size()); ++i) {
-    const std::string a = i < linked.size() ? linked[i] : "(nothing)";
-    const std::string b = i < emulated.size() ? emulated[i] : "(nothing)";
-    if (a != b) {
-      return "call " + std::to_string(i) + ": linked core made `" + a + "`, BRAMTOK.COM made `" +
-             b + "`";
-    }
-  }
-  return "";
-}
-
 class Emulated : public testing::TestWithParam<scenarios::Scenario> {
  protected:
   void SetUp() override { ASSERT_FALSE(image().empty()) << "cannot read " << BRAMTOK_COM_PATH; }
@@ -37,7 +23,7 @@ TEST_P(Emulated, MatchesTheLinkedCore) {
   const model::Machine linked = sim::run_pager(scenario.config);
   const emulated::ComRun run = emulated::run_com(image(), scenario.config);
   ASSERT_EQ(run.fault, "");
-  EXPECT_EQ(first_difference(linked.trace(), run.machine.trace()), "");
+  EXPECT_EQ(emulated::first_difference(linked.trace(), run.machine.trace()), "");
   EXPECT_EQ(run.machine.screen(), linked.screen());
   EXPECT_EQ(run.machine.pauses(), linked.pauses());
   EXPECT_EQ(run.machine.stdout_file(), linked.stdout_file());
@@ -74,7 +60,7 @@ TEST(EmulatedOnly, CtrlCTypedWhileAPageIsWritten) {
   const emulated::ComRun run = emulated::run_com(image(), config);
   ASSERT_EQ(run.fault, "");
   EXPECT_EQ(run.machine.end().kind, model::EndKind::CtrlC);
-  EXPECT_EQ(first_difference(linked.trace(), run.machine.trace()), "");
+  EXPECT_EQ(emulated::first_difference(linked.trace(), run.machine.trace()), "");
 }
 
 TEST(EmulatedOnly, RunAwayImageIsStoppedByTheBudget) {
