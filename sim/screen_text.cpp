@@ -50,14 +50,20 @@ std::string row_text(const model::Screen& screen, uint8_t row) {
 }
 
 std::string screen_block(const model::Screen& screen, const std::string& title) {
-  std::string block = "== " + title + " ==\n";
-  for (uint8_t row = 0; row < model::SCREEN_ROWS; ++row) block += row_text(screen, row) + "\n";
+  // Appended piece by piece: a literal joined to a temporary string, inlined
+  // at -O3, draws a false -Wrestrict from g++ 12.
+  std::string block = "== ";
+  block.append(title).append(" ==\n");
+  for (uint8_t row = 0; row < model::SCREEN_ROWS; ++row) {
+    block.append(row_text(screen, row)).append("\n");
+  }
   block += "row 24 attributes:";
   for (uint8_t column = 0; column < screen.width(); ++column) {
-    block += " " + model::hex(screen.cell(model::SCREEN_ROWS - 1, column).attribute);
+    block.append(" ").append(model::hex(screen.cell(model::SCREEN_ROWS - 1, column).attribute));
   }
   const model::Cursor cursor = screen.cursor();
-  block += "\ncursor: " + std::to_string(cursor.row) + "," + std::to_string(cursor.column) + "\n";
+  block.append("\ncursor: ").append(std::to_string(cursor.row)).append(",");
+  block.append(std::to_string(cursor.column)).append("\n");
   return block;
 }
 
