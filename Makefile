@@ -1,34 +1,62 @@
 # A thin wrapper around CMake for newcomers.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
+CLANG_BUILD ?= build-clang
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= 4
+# ON or OFF: warnings as errors in the builds below; left as each build has it
+# when empty (OFF in a new one). make check sets it ON.
+WERROR ?=
+werror_option = $(if $(WERROR),-DBRAMTOK_WERROR=$(WERROR))
 
-.PHONY: all deps check test asan-test fuzz-build fuzz-test fuzz format screenshot clean
+.PHONY: all deps check test asan-test release-test clang-test fuzz-build fuzz-test fuzz format \
+	screenshot clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMTOK_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMTOK_TESTS=ON $(werror_option)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Installs what the build and the tests need on a fresh Debian machine.
 deps:
 	./scripts/install-deps
 
-check: deps test asan-test fuzz-test
+# Besides the builds above: a Release build with g++ and a build with clang++,
+# every one of them held to no warnings.
+check: WERROR = ON
+check: deps test asan-test release-test clang-test fuzz-test
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 asan-test:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRAMTOK_SANITIZE=ON -DBRAMTOK_TESTS=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRAMTOK_SANITIZE=ON -DBRAMTOK_TESTS=ON \
+	  $(werror_option)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The fuzz targets need clang's libFuzzer: a build of their own.
-fuzz-build:
-	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The build type packagers use, with g++.
+release-test:
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc \
+	  -DCMAKE_CXX_COMPILER=g++ $(werror_option)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS)
+
+# clang++ with the default build type; BRAMTOK.COM is built by the machine's
+# GCC in a build of its own.
+clang-test:
+	cmake -S . -B $(CLANG_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  $(werror_option)
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS)
+
+# The fuzz targets need clang's libFuzzer: a build of their own. The
+# differential target runs the main build's BRAMTOK.COM.
+fuzz-build: all
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DBRAMTOK_COM=$(abspath $(BUILD))/BRAMTOK.COM $(werror_option)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # A short run of each fuzz target from its corpus.
@@ -70,4 +98,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
