@@ -11,7 +11,8 @@ void reset_bios_screen();
 // rendition, when video operations were the last output.
 void settle_cursor();
 
-// Text follows video operations: the cursor goes where the BIOS left it.
+// Text or a read follows video operations: the cursor goes where the BIOS
+// left it.
 void end_pause();
 
 // After a resize or a stop during a key wait: the rows the video

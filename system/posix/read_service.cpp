@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "system/dos.hpp"
+#include "system/posix/bios_screen.hpp"
 #include "system/posix/cursor_tracking.hpp"
 #include "system/posix/output_buffer.hpp"
 #include "system/posix/posix_state.hpp"
@@ -24,12 +25,14 @@ constexpr uint16_t ERROR_READ_FAULT = 0x1E;
 // program there, a regular file does not, and its text then leaves with the
 // next pause, in one write. Gives the count or -1.
 ssize_t fill_stage(int fd) {
-  if (state.input_is_terminal) {
-    // Set before the flush, so that once the text is in view, what the user
-    // types is already read as a line with echo.
-    enter_mode(TerminalMode::LineInput);
-    lose_cursor();  // the echo moves it
-  }
+  // Set before the flush, so that once the text is in view, what the user
+  // types is already read as a line with echo.
+  if (state.input_is_terminal) enter_mode(TerminalMode::LineInput);
+  // A read after a pause ends it: the cleared banner row and the cursor at
+  // its start are in view while the read waits, and a typed line is echoed
+  // there.
+  if (state.pausing) end_pause();
+  if (state.input_is_terminal) lose_cursor();  // the echo moves it
   if (!state.input_never_waits) flush_output();
   ssize_t got;
   do {
