@@ -29,6 +29,14 @@ std::string lines(int first, int last, const char* eol = "\r\n") {
   return text;
 }
 
+// The keys that type `text` at the console: Enter for each line end.
+std::vector<model::Key> typed(const std::string& text) {
+  std::vector<model::Key> keys;
+  for (const unsigned char c : text)
+    if (c != '\n') keys.push_back(c);
+  return keys;
+}
+
 MachineConfig with_data(std::string data, std::vector<model::Key> keys = {}) {
   MachineConfig config;
   config.data = std::move(data);
@@ -108,60 +116,69 @@ std::vector<Scenario> build() {
                      EXPECT_EQ(row(last, 24), "");
                      for (uint8_t c = 0; c < 80; ++c) EXPECT_EQ(last.cell(24, c).attribute, 0x07);
                      EXPECT_EQ(last.cursor(), (model::Cursor{24, 0}));
-                   }});
+                   },
+                   ON_A_TERMINAL});
 
   table.push_back(
-      {"empty_input", with_data(""), STATUS_0, 0, "", "", [](const Machine& machine) {
+      {"empty_input", with_data(""), STATUS_0, 0, "", "",
+       [](const Machine& machine) {
          expect_trace(
              machine,
              join({start_calls(), read_call(0), {"terminate_with_return_code 0", "end status 0"}}));
-       }});
+       },
+       ON_A_TERMINAL});
 
   table.push_back(
       {"ctrl_z_first",
        with_data("\x1a"
                  "after"),
-       STATUS_0, 0, "", "", [](const Machine& machine) {
+       STATUS_0, 0, "", "",
+       [](const Machine& machine) {
          expect_trace(
              machine,
              join({start_calls(), read_call(6), {"terminate_with_return_code 0", "end status 0"}}));
-       }});
+       },
+       ON_A_TERMINAL});
 
   table.push_back(
       {"ctrl_z_in_the_middle", with_data("shown\r\n\x1ahidden" + std::string(1000, '\x1a')),
-       STATUS_0, 0, "", "", [](const Machine& machine) {
+       STATUS_0, 0, "", "",
+       [](const Machine& machine) {
          expect_trace(machine, join({start_calls(),
                                      read_call(512),
                                      output_calls("shown\r\n"),
                                      {"terminate_with_return_code 0", "end status 0"}}));
          EXPECT_EQ(row(machine.screen(), 0), "shown");
          EXPECT_EQ(row(machine.screen(), 1), "");
-       }});
+       },
+       ON_A_TERMINAL});
 
   const std::string block(512, 'x');
-  table.push_back(
-      {"exactly_one_block", with_data(block), STATUS_0, 0, "", "", [](const Machine& machine) {
-         std::vector<std::string> reads;
-         for (const std::string& call : machine.trace()) {
-           if (call.rfind("read_handle", 0) == 0) reads.push_back(call);
-         }
-         EXPECT_EQ(reads, join({read_call(512), read_call(0)}));
-       }});
+  table.push_back({"exactly_one_block", with_data(block), STATUS_0, 0, "", "",
+                   [](const Machine& machine) {
+                     std::vector<std::string> reads;
+                     for (const std::string& call : machine.trace()) {
+                       if (call.rfind("read_handle", 0) == 0) reads.push_back(call);
+                     }
+                     EXPECT_EQ(reads, join({read_call(512), read_call(0)}));
+                   },
+                   ON_A_TERMINAL});
 
   const std::string filled = page_filled_by_last_byte_of_block();
-  table.push_back({"page_filled_by_last_byte_of_block", with_data(filled, {'k'}), STATUS_0, 1, "",
-                   "", [filled](const Machine& machine) {
-                     expect_trace(machine,
-                                  join({start_calls(),
-                                        read_call(512),
-                                        output_calls(filled.substr(0, 512)),
-                                        pause_calls('k'),
-                                        output_calls("W"),
-                                        read_call(6),
-                                        output_calls("next\r\n"),
-                                        read_call(0),
-                                        {"terminate_with_return_code 0", "end status 0"}}));
-                   }});
+  table.push_back(
+      {"page_filled_by_last_byte_of_block", with_data(filled, {'k'}), STATUS_0, 1, "", "",
+       [filled](const Machine& machine) {
+         expect_trace(machine, join({start_calls(),
+                                     read_call(512),
+                                     output_calls(filled.substr(0, 512)),
+                                     pause_calls('k'),
+                                     output_calls("W"),
+                                     read_call(6),
+                                     output_calls("next\r\n"),
+                                     read_call(0),
+                                     {"terminate_with_return_code 0", "end status 0"}}));
+       },
+       ON_A_TERMINAL});
 
   const std::string wrapped = lines(1, 23) + std::string(80, 'W') + "\r\nafter\r\n";
   table.push_back({"page_filled_by_wrapping", with_data(wrapped, {' '}), STATUS_0, 1, "", "",
@@ -175,7 +192,8 @@ std::vector<Scenario> build() {
                      EXPECT_EQ(row(last, 21), std::string(80, 'W'));
                      EXPECT_EQ(row(last, 22), "W");
                      EXPECT_EQ(row(last, 23), "after");
-                   }});
+                   },
+                   ON_A_TERMINAL});
 
   table.push_back(
       {"ends_on_the_page_filling_line_feed",
@@ -184,15 +202,18 @@ std::vector<Scenario> build() {
        1,
        "",
        "",
-       [](const Machine& machine) { EXPECT_EQ(row(machine.pauses()[0].screen, 23), "line 24"); }});
+       [](const Machine& machine) { EXPECT_EQ(row(machine.pauses()[0].screen, 23), "line 24"); },
+       ON_A_TERMINAL});
 
   table.push_back({"ends_after_the_key_at_the_last_page", with_data(lines(1, 24), {'z'}), STATUS_0,
-                   1, "", "", [](const Machine& machine) {
+                   1, "", "",
+                   [](const Machine& machine) {
                      const auto& trace = machine.trace();
                      ASSERT_GE(trace.size(), 3u);
                      EXPECT_EQ(trace[trace.size() - 3], "read_handle 5 512 -> 0");
                      EXPECT_EQ(row(machine.screen(), 24), "");
-                   }});
+                   },
+                   ON_A_TERMINAL});
 
   table.push_back({"keys_typed_ahead_are_thrown_away",
                    modified(with_data(lines(1, 30)),
@@ -204,15 +225,18 @@ std::vector<Scenario> build() {
                    1,
                    "",
                    "",
-                   nullptr});
+                   nullptr,
+                   ON_A_TERMINAL});
 
   table.push_back({"stdout_redirected_to_a_file",
                    modified(with_data(lines(1, 30), {' '}),
                             [](MachineConfig& config) { config.stdout_file = true; }),
-                   STATUS_0, 1, "", "", [](const Machine& machine) {
+                   STATUS_0, 1, "", "",
+                   [](const Machine& machine) {
                      EXPECT_EQ(row(machine.pauses()[0].screen, 0), "line 01");
                      EXPECT_EQ(row(machine.screen(), 23), "line 30");
-                   }});
+                   },
+                   ON_A_TERMINAL});
 
   table.push_back({"stdin_from_the_console",
                    modified(MachineConfig{},
@@ -220,7 +244,8 @@ std::vector<Scenario> build() {
                               config.stdin_console = true;
                               config.keys = {'h', 'i', 'x', 0x08, '\r', 0x1a, '\r'};
                             }),
-                   STATUS_0, 0, "", "", [](const Machine& machine) {
+                   STATUS_0, 0, "", "",
+                   [](const Machine& machine) {
                      expect_trace(machine,
                                   join({start_calls(),
                                         read_call(4),
@@ -230,13 +255,40 @@ std::vector<Scenario> build() {
                      EXPECT_EQ(row(machine.screen(), 0), "hi");  // the echo
                      EXPECT_EQ(row(machine.screen(), 1), "hi");  // the page
                      EXPECT_EQ(row(machine.screen(), 2), "^Z");
-                   }});
+                   },
+                   ON_A_TERMINAL});
+
+  // Typed lines fill a page; after the key the next typed line is echoed on
+  // the cleared row and nothing typed is lost.
+  table.push_back({"typed_text_fills_a_page",
+                   modified(MachineConfig{},
+                            [](MachineConfig& config) {
+                              config.stdin_console = true;
+                              config.keys = typed(lines(1, 24) + "k" + "abc\r\n\x1a\r\n");
+                            }),
+                   STATUS_0, 1, "", "",
+                   [](const Machine& machine) {
+                     const model::Screen& paused = machine.pauses()[0].screen;
+                     EXPECT_EQ(row(paused, 22), "line 24");  // the echo
+                     EXPECT_EQ(row(paused, 23), "line 24");  // the page
+                     EXPECT_EQ(row(paused, 24), BANNER);
+                     const model::Screen& last = machine.screen();
+                     EXPECT_EQ(row(last, 0), "line 14");
+                     EXPECT_EQ(row(last, 19), "line 24");
+                     EXPECT_EQ(row(last, 20), "line 24");
+                     EXPECT_EQ(row(last, 21), "abc");
+                     EXPECT_EQ(row(last, 22), "abc");
+                     EXPECT_EQ(row(last, 23), "^Z");
+                     EXPECT_EQ(last.cursor(), (model::Cursor{24, 0}));
+                   },
+                   ON_A_TERMINAL});
 
   table.push_back(
       {"forty_columns",
        modified(with_data(std::string(40 * 23, 'a') + std::string(40, 'b') + "tail", {' '}),
                 [](MachineConfig& config) { config.width = 40; }),
-       STATUS_0, 1, "", "", [](const Machine& machine) {
+       STATUS_0, 1, "", "",
+       [](const Machine& machine) {
          const auto& trace = machine.trace();
          EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + 7),
                    start_calls(5, 40, 1));
@@ -247,7 +299,8 @@ std::vector<Scenario> build() {
          EXPECT_EQ(paused.cell(24, 39).attribute, 0x70);
          EXPECT_EQ(paused.cursor(), (model::Cursor{24, 78}));
          EXPECT_EQ(row(machine.screen(), 24), "btail");
-       }});
+       },
+       ON_A_TERMINAL});
 
   for (const dos::Version version : {dos::Version{1, 0}, dos::Version{1, 10}, dos::Version{0, 0}}) {
     table.push_back(
@@ -281,13 +334,15 @@ std::vector<Scenario> build() {
                    STATUS_0, 0, "", "", nullptr});
 
   table.push_back({"ctrl_c_at_the_banner", with_data(lines(1, 30), {model::CTRL_C}), CTRL_C, 1, "",
-                   "", [](const Machine& machine) {
+                   "",
+                   [](const Machine& machine) {
                      EXPECT_EQ(machine.trace().back(), "end ctrl-c");
                      // The banner stays: nothing is written after the key wait.
                      EXPECT_EQ(machine.trace()[machine.trace().size() - 2], "flush_and_read_key");
                      // DOS echoes ^C after it, at the cursor, and goes to a new line.
                      EXPECT_EQ(row(machine.screen(), 22), BANNER + "^C");
-                   }});
+                   },
+                   ON_A_TERMINAL});
 
   table.push_back({"ctrl_break_at_the_banner", with_data(lines(1, 30), {model::CTRL_BREAK}), CTRL_C,
                    1, "", "", nullptr});
@@ -298,7 +353,8 @@ std::vector<Scenario> build() {
                               config.keys_during_output = {{5, model::CTRL_C}};
                             }),
                    CTRL_C, 0, "", "",
-                   [](const Machine& machine) { EXPECT_EQ(row(machine.screen(), 0), "abcd^C"); }});
+                   [](const Machine& machine) { EXPECT_EQ(row(machine.screen(), 0), "abcd^C"); },
+                   ON_A_TERMINAL});
 
   table.push_back(
       {"handle_0_closed_at_start",

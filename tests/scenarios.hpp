@@ -21,7 +21,13 @@ struct Scenario {
   std::string handle2;
   // Further expectations (gtest assertions) on the finished machine.
   std::function<void(const model::Machine&)> check;
+  // The case means the same on a terminal: a DOS of today, no fault of the
+  // handle table, and text and keys that a terminal shows and sends as the
+  // PC does. bramtok runs these too.
+  bool on_a_terminal = false;
 };
+
+inline constexpr bool ON_A_TERMINAL = true;
 
 const std::vector<Scenario>& all();
 
