@@ -301,10 +301,10 @@ void PtySession::pump(int timeout_ms) {
 }
 
 template <typename Done>
-bool PtySession::wait_until(Done done) {
+bool PtySession::wait_until(Done done, int poll_ms) {
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
   while (std::chrono::steady_clock::now() < deadline) {
-    pump(20);
+    pump(poll_ms);
     if (done()) return true;
     if (ended_) {
       pump(0);
@@ -315,13 +315,40 @@ bool PtySession::wait_until(Done done) {
 }
 
 // The program reads its terminal (descriptor 0) only in a key wait; once it
-// sits there, everything it wrote is in the terminal's queue.
-bool PtySession::blocked_reading_terminal() const {
+// sits in a read, everything it wrote is in the terminal's queue.
+int PtySession::blocked_read() const {
   std::ifstream syscall_file("/proc/" + std::to_string(program_) + "/syscall");
   long number = -1;
   std::string first_argument;
-  if (!(syscall_file >> number >> first_argument)) return false;
-  return number == SYS_read && std::strtol(first_argument.c_str(), nullptr, 16) == 0;
+  if (!(syscall_file >> number >> first_argument) || number != SYS_read) return -1;
+  return static_cast<int>(std::strtol(first_argument.c_str(), nullptr, 16));
+}
+
+long PtySession::reads_done() const {
+  std::ifstream io("/proc/" + std::to_string(program_) + "/io");
+  std::string field;
+  long value = -1;
+  while (io >> field >> value)
+    if (field == "syscr:") return value;
+  return -1;
+}
+
+// A read that completes after the input was given, then one the program is
+// blocked in: the input was taken and answered. Polling the terminal's
+// master side then gives everything the program wrote before it blocked.
+bool PtySession::wait_until_blocked(long reads_before) {
+  const bool blocked = wait_until(
+      [&] {
+        if (ended_) return true;
+        int unread = 0;
+        if (data_writer_ >= 0 && (ioctl(data_writer_, FIONREAD, &unread) != 0 || unread > 0))
+          return false;
+        return reads_done() > reads_before && blocked_read() >= 0;
+      },
+      1);
+  pump(0);
+  if (!blocked) ADD_FAILURE() << "the program never waited\n" << dump();
+  return blocked;
 }
 
 bool PtySession::wait_for_pause(int count) {

@@ -100,6 +100,17 @@ class PtySession {
   // Reads the terminal to the program's end and says how it ended.
   Ending finish();
 
+  // The read calls the program has completed so far; -1 once it has ended.
+  long reads_done() const;
+  // Waits until the program has completed a read since `reads_before` was
+  // taken (none is needed when it is negative), has taken all the data fed,
+  // and sits in a read that waits, for data or for a key; or until it has
+  // ended. Then everything it wrote before is on the screen. False after a
+  // long time-out.
+  bool wait_until_blocked(long reads_before);
+  bool waiting_for_key() const { return blocked_read() == 0; }
+  bool has_ended() const { return ended_; }
+
   std::string row(int row) const;             // the row's cells as UTF-8, blanks as spaces
   std::string row_attributes(int row) const;  // "07 70 ..." per cell, 70 for reverse video
   std::vector<std::string> screen() const;
@@ -116,9 +127,10 @@ class PtySession {
 
  private:
   void pump(int timeout_ms);
-  bool blocked_reading_terminal() const;
+  int blocked_read() const;  // the descriptor of the read the program is blocked in, or -1
+  bool blocked_reading_terminal() const { return blocked_read() == 0; }
   template <typename Done>
-  bool wait_until(Done done);
+  bool wait_until(Done done, int poll_ms = 20);
 
   SessionOptions options_;
   int master_ = -1;
