@@ -1,5 +1,6 @@
 // The DOS console services and the ends of the program on a terminal.
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <termios.h>
@@ -20,12 +21,27 @@ namespace {
 
 constexpr uint8_t CTRL_C = 0x03;
 
-// Reads one key; a resize or a stop meanwhile draws the pause again.
+constexpr uint8_t ESC = 0x1B;
+
+// A key that sends a sequence (an arrow, a function key) is one key: the
+// rest of the sequence, which arrives with its ESC, is taken with it.
+void take_rest_of_sequence() {
+  pollfd ready{state.tty_in, POLLIN, 0};
+  uint8_t rest[16];
+  if (poll(&ready, 1, 0) == 1) (void)!read(state.tty_in, rest, sizeof rest);
+}
+
+// Reads one key; a resize or a stop meanwhile draws the pause again. Only
+// the key is taken: what is typed with it stays for the next read, as keys
+// wait in the PC's type-ahead buffer.
 uint8_t read_key() {
-  uint8_t keys[16];  // a key may send a sequence: all of it is taken
+  uint8_t key;
   for (;;) {
-    const ssize_t got = read(state.tty_in, keys, sizeof keys);
-    if (got > 0) return keys[0];
+    const ssize_t got = read(state.tty_in, &key, 1);
+    if (got > 0) {
+      if (key == ESC) take_rest_of_sequence();
+      return key;
+    }
     if (got == 0 || errno != EINTR) end_terminal_lost();
     if (state.continued) {
       state.continued = 0;

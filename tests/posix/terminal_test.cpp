@@ -236,6 +236,21 @@ TEST(Binding, DataTypedAtTheTerminalIsEchoedAndShown) {
   expect_same_settings(terminal.found_settings(), terminal.settings());
 }
 
+// Keys typed in one burst with the key at the banner are the next typed
+// line, as they would wait in the PC's type-ahead buffer.
+TEST(Binding, TextTypedWithTheKeyAtTheBannerIsKept) {
+  PtySession terminal(SessionOptions().reading(Input::Terminal));
+  for (int line = 1; line <= 24; ++line) terminal.type("line " + std::to_string(line) + "\r");
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.type("kabc\r");
+  // Typed while echo was off, the line is shown once: by the page.
+  ASSERT_TRUE(terminal.wait_until_row(23, "abc"));
+  EXPECT_EQ(terminal.row(22), padded("line 24", 80));
+  terminal.type("\x04");
+  EXPECT_EQ(terminal.finish().status, 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
 TEST(Binding, KeysTypedBeforeThePauseAreThrownAway) {
   PtySession terminal(SessionOptions().reading(Input::Pipe));
   terminal.feed(numbered_lines(1, 10, "\n"));
