@@ -3,11 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "system/dos.hpp"
 #include "system/posix/cursor_tracking.hpp"
+#include "system/posix/input_files.hpp"
 #include "system/posix/output_buffer.hpp"
 #include "system/posix/posix_state.hpp"
 #include "system/posix/process_end.hpp"
@@ -20,9 +20,6 @@ namespace {
 
 constexpr char TERMINAL_PATH[] = "/dev/tty";
 constexpr uint16_t ERROR_ACCESS_DENIED = 0x05;
-// The duplicate keeps clear of 0, 1 and 2 even if one of them came closed,
-// so that closing 0 and 1 cannot close the data.
-constexpr int FIRST_PRIVATE_DESCRIPTOR = 3;
 
 dos::Result failed(int error) {
   switch (error) {
@@ -38,14 +35,6 @@ dos::Result failed(int error) {
 
 dos::Result succeeded(int value) {
   return dos::Result{static_cast<uint16_t>(value), false};
-}
-
-void take_as_data(int fd) {
-  state.input_fd = fd;
-  state.input_is_terminal = isatty(fd) != 0;
-  struct stat status {};
-  state.input_never_waits = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  make_input_blocking(fd);
 }
 
 // The console is bound once it is open for writing: from then on the run's
@@ -76,16 +65,12 @@ Version get_version() {
 }
 
 Result duplicate_handle(Handle handle) {
-  const int fd = fcntl(handle, F_DUPFD_CLOEXEC, posix::FIRST_PRIVATE_DESCRIPTOR);
-  if (fd < 0) {
-    const int error = errno;
-    posix::note_failure(error == EBADF && handle == STANDARD_INPUT
-                            ? "standard input is closed"
-                            : "cannot duplicate standard input",
-                        error == EBADF ? 0 : error);
-    return posix::failed(error);
-  }
-  if (handle == STANDARD_INPUT) posix::take_as_data(fd);
+  // The pager duplicates standard input to read its data: the files named on
+  // the command line stand in for it, one after the other.
+  const int fd = handle == STANDARD_INPUT
+                     ? posix::open_data()
+                     : fcntl(handle, F_DUPFD_CLOEXEC, posix::FIRST_PRIVATE_DESCRIPTOR);
+  if (fd < 0) return posix::failed(errno);
   return posix::succeeded(fd);
 }
 

@@ -46,10 +46,14 @@ struct PosixState {
   bool line_feed_returns = true;  // the terminal's output turns LF into CR LF (OPOST, ONLCR)
 
   // --- the data ---
-  int input_fd = UNKNOWN;           // the duplicate of the inherited standard input
+  int input_fd = UNKNOWN;           // the data: a duplicate of standard input, or the current file
   int found_input_flags = UNKNOWN;  // its file status flags as found, while changed
   bool input_is_terminal = false;   // the data is typed at the terminal itself
   bool input_never_waits = false;   // a regular file: reading it waits for no one
+  char** file_names = nullptr;      // the files named on the command line, "-" for standard input
+  int file_count = 0;               // how many; none: standard input alone
+  int current_file = UNKNOWN;       // the one being read, an index into file_names
+  int standard_input = UNKNOWN;     // the inherited standard input, kept for "-" among the files
 
   // --- the read service's line-end translation ---
   uint8_t staged[READ_STAGE_SIZE];  // bytes read but not yet handed to the caller

@@ -7,6 +7,7 @@
 #include "system/dos.hpp"
 #include "system/posix/bios_screen.hpp"
 #include "system/posix/cursor_tracking.hpp"
+#include "system/posix/input_files.hpp"
 #include "system/posix/output_buffer.hpp"
 #include "system/posix/posix_state.hpp"
 #include "system/posix/process_end.hpp"
@@ -40,12 +41,26 @@ ssize_t fill_stage(int fd) {
   } while (got < 0 && errno == EINTR);
   if (state.input_is_terminal) enter_mode(TerminalMode::KeyWait);
   if (got < 0) {
-    note_failure("cannot read standard input", errno);
+    note_read_failure(errno);
     return -1;
   }
   state.staged_begin = 0;
   state.staged_end = static_cast<size_t>(got);
   return got;
+}
+
+// At the end of one file the next is read: the files make one stream, and
+// a CR LF split between two of them is still one.
+ssize_t fill_stage_from_files(int fd) {
+  for (;;) {
+    const ssize_t got = fill_stage(fd);
+    if (got != 0) return got;
+    switch (open_next_file()) {
+      case NextFile::Opened: break;
+      case NextFile::NoneLeft: return 0;
+      case NextFile::Failed: return -1;
+    }
+  }
 }
 
 // Moves staged bytes to `out`, turning each bare LF into CR LF; a CR LF
@@ -90,7 +105,7 @@ Result read_handle(Handle handle, void* buffer, uint16_t count) {
   if (count == 0) return Result{0, false};
   const bool staged_empty = state.staged_begin == state.staged_end;
   if (staged_empty && !state.line_feed_owed) {
-    const ssize_t got = posix::fill_stage(handle);
+    const ssize_t got = posix::fill_stage_from_files(handle);
     if (got < 0) return Result{posix::ERROR_READ_FAULT, true};
     if (got == 0) return Result{0, false};
   }

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -71,9 +72,9 @@ std::string unique_path(const char* what) {
          std::to_string(serial++) + "-" + what;
 }
 
-// The program's environment: the test's, with a fixed terminal type and a
-// UTF-8 locale.
-std::vector<std::string> program_environment() {
+// The program's environment: the test's, with the session's terminal type
+// and a UTF-8 locale.
+std::vector<std::string> program_environment(const std::optional<std::string>& terminal_type) {
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
@@ -82,7 +83,7 @@ std::vector<std::string> program_environment() {
       continue;
     variables.push_back(variable);
   }
-  variables.push_back("TERM=xterm-256color");
+  if (terminal_type) variables.push_back("TERM=" + *terminal_type);
   variables.push_back("LANG=C.UTF-8");
   return variables;
 }
@@ -183,10 +184,12 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
   vterm_set_utf8(vterm_, 1);
   vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
 
-  std::vector<std::string> environment = program_environment();
+  std::vector<std::string> environment = program_environment(options.terminal_type);
   std::vector<char*> environment_pointers = pointers(environment);
-  std::string program = BRAMTOK_PATH;
-  char* arguments[] = {program.data(), nullptr};
+  std::vector<std::string> argument_strings = {BRAMTOK_PATH};
+  argument_strings.insert(argument_strings.end(), options.arguments.begin(),
+                          options.arguments.end());
+  std::vector<char*> arguments = pointers(argument_strings);
   const bool terminal = options.controlling_terminal;
 
   leader_ = fork();
@@ -205,7 +208,13 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
         ::signal(SIGTTOU, SIG_DFL);
       }
       lay_descriptors({data, out, error_pipe[1]});
-      execve(arguments[0], arguments, environment_pointers.data());
+      if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+      if (options.open_file_limit > 0) {
+        const rlim_t limit = static_cast<rlim_t>(options.open_file_limit);
+        const rlimit limits{limit, limit};
+        setrlimit(RLIMIT_NOFILE, &limits);
+      }
+      execve(arguments[0], arguments.data(), environment_pointers.data());
       _exit(127);
     }
     setpgid(program_pid, program_pid);
@@ -291,6 +300,7 @@ void PtySession::pump(int timeout_ms) {
     const ssize_t got = read(master_, chunk, sizeof chunk);
     if (got <= 0) return;
     vterm_input_write(vterm_, chunk, static_cast<size_t>(got));
+    output_.append(chunk, static_cast<size_t>(got));
     std::string window = tail_ + std::string(chunk, static_cast<size_t>(got));
     for (size_t at = window.find(BANNER_MARK); at != std::string::npos;
          at = window.find(BANNER_MARK, at + 1))
@@ -358,6 +368,17 @@ bool PtySession::wait_for_pause(int count) {
     return true;
   });
   if (!paused) ADD_FAILURE() << "no pause " << count << "\n" << dump();
+  return paused;
+}
+
+bool PtySession::wait_for_pause_or_end(int count) {
+  bool paused = false;
+  const bool settled = wait_until([&] {
+    paused = pauses_seen_ >= count && blocked_reading_terminal();
+    return paused || ended_;
+  });
+  if (!settled) ADD_FAILURE() << "neither pause " << count << " nor an end\n" << dump();
+  if (paused) pump(0);
   return paused;
 }
 

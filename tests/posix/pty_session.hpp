@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,11 @@ struct SessionOptions {
   bool stdout_to_file = false;  // standard output redirected to a file
   std::string stdout_device;    // or to this device, such as /dev/full
   bool controlling_terminal = true;
-  bool nonblocking_input = false;  // the shell left O_NONBLOCK on the data's descriptor
+  bool nonblocking_input = false;      // the shell left O_NONBLOCK on the data's descriptor
+  std::vector<std::string> arguments;  // the command line after the program's name
+  std::optional<std::string> terminal_type = "xterm-256color";  // TERM; none: unset
+  std::string directory;    // the program's working directory, if not ours
+  int open_file_limit = 0;  // RLIMIT_NOFILE for the program, if not 0
 
   SessionOptions& size(int r, int c) {
     rows = r, columns = c;
@@ -53,6 +58,14 @@ struct SessionOptions {
   }
   SessionOptions& nonblocking() {
     nonblocking_input = true;
+    return *this;
+  }
+  SessionOptions& with_arguments(const std::vector<std::string>& a) {
+    arguments = a;
+    return *this;
+  }
+  SessionOptions& of_type(const std::optional<std::string>& type) {
+    terminal_type = type;
     return *this;
   }
 };
@@ -84,6 +97,9 @@ class PtySession {
   // Waits until the program shows its banner for the `count`-th time and
   // waits for a key (it reads the terminal); false after a long time-out.
   bool wait_for_pause(int count);
+  // Waits for the `count`-th pause as above, or for the program's end; says
+  // whether it paused.
+  bool wait_for_pause_or_end(int count);
   // Types `key` whenever the program waits for a key, however narrow the
   // terminal shows the banner, until it ends; false after a long time-out.
   // A key that comes early is thrown away by the next pause, which then
@@ -117,6 +133,7 @@ class PtySession {
   int cursor_row() const;
   int cursor_column() const;
   int pauses_seen() const { return pauses_seen_; }
+  const std::string& output() const { return output_; }  // every byte sent to the terminal
 
   termios settings() const;  // the terminal's settings now
   termios found_settings() const { return found_; }
@@ -143,6 +160,7 @@ class PtySession {
   termios found_{};
   VTerm* vterm_ = nullptr;
   std::string tail_;  // the end of the output, to find banners split between reads
+  std::string output_;
   int pauses_seen_ = 0;
   bool ended_ = false;  // the wait status has come
   int wait_status_ = 0;

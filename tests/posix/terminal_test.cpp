@@ -374,26 +374,4 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueTakesTheKeyWaitAgain) {
   expect_same_settings(terminal.found_settings(), terminal.settings());
 }
 
-// ---------------------------------------------------------------------------
-// Arguments: the DOS program reads none.
-
-TEST(Arguments, HelpAndVersionAnswerAndAnythingElseIsRefused) {
-  const PlainRun help = run_plain({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("usage: bramtok < file"), std::string::npos);
-  EXPECT_EQ(help.err, "");
-
-  const PlainRun version = run_plain({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("bramtok ", 0), 0u);
-
-  for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"file.txt"}, {"--help", "extra"}, {"-"}, {"--versio"}}) {
-    const PlainRun refused = run_plain(wrong);
-    EXPECT_EQ(refused.status, 1) << wrong[0];
-    EXPECT_EQ(refused.out, "") << wrong[0];
-    EXPECT_EQ(refused.err, "usage: bramtok < file\n") << wrong[0];
-  }
-}
-
 }  // namespace

@@ -1,0 +1,166 @@
+#include "system/posix/input_files.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "system/posix/posix_state.hpp"
+#include "system/posix/process_end.hpp"
+#include "system/posix/terminal_mode.hpp"
+
+namespace posix {
+
+namespace {
+
+bool names_standard_input(const char* name) {
+  return strcmp(name, "-") == 0;
+}
+
+const char* current_name() {
+  return state.file_names[state.current_file];
+}
+
+// Gives -1 with errno as it was, the failure noted.
+int noted(const char* what, int error) {
+  note_failure(what, error);
+  errno = error;
+  return -1;
+}
+
+int duplicate_standard_input() {
+  const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR);
+  if (fd >= 0) return fd;
+  const int error = errno;
+  if (error == EBADF) {
+    note_failure("standard input is closed", 0);
+    errno = error;
+    return -1;
+  }
+  return noted("cannot duplicate standard input", error);
+}
+
+// "-" among the files: the inherited standard input is kept on a descriptor
+// of the layer's own, since the console binding closes descriptor 0. It is
+// checked as a file is.
+bool keep_standard_input() {
+  if (state.standard_input != UNKNOWN) return true;  // named more than once
+  state.standard_input = duplicate_standard_input();
+  if (state.standard_input < 0) return false;
+  struct stat status {};
+  if ((fcntl(state.standard_input, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+    note_failure("cannot read standard input", EBADF);
+    return false;
+  }
+  if (fstat(state.standard_input, &status) == 0 && S_ISDIR(status.st_mode)) {
+    note_failure("cannot read standard input", EISDIR);
+    return false;
+  }
+  return true;
+}
+
+// Gives 0 or the reason the file cannot be read. A FIFO is not opened:
+// that would release a writer waiting for its reader, which might then
+// write to none and die before the real open.
+int check_file(const char* name) {
+  struct stat status {};
+  if (stat(name, &status) != 0) return errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (S_ISFIFO(status.st_mode)) return faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) == 0 ? 0 : errno;
+  // Neither waiting for a device's carrier nor taking a terminal as ours.
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
+// The current file on a new descriptor of 3 or more, or -1, noted.
+int open_current_file() {
+  const char* name = current_name();
+  if (names_standard_input(name)) {
+    const int fd = fcntl(state.standard_input, F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR);
+    return fd >= 0 ? fd : noted("cannot duplicate standard input", errno);
+  }
+  const int fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return noted(name, errno);
+  if (fd >= FIRST_PRIVATE_DESCRIPTOR) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR);
+  const int error = errno;
+  close(fd);
+  return moved >= 0 ? moved : noted(name, error);
+}
+
+// The shell's flags go back on standard input before its descriptor is
+// replaced: the restore at the end reaches only the data's descriptor.
+void give_back_input_flags() {
+  if (state.found_input_flags == UNKNOWN) return;
+  fcntl(state.input_fd, F_SETFL, state.found_input_flags);
+  state.found_input_flags = UNKNOWN;
+}
+
+}  // namespace
+
+bool take_file_names(int count, char** names) {
+  for (int i = 0; i < count; ++i) {
+    const char* name = names[i];
+    bool readable = true;
+    if (names_standard_input(name)) {
+      readable = keep_standard_input();
+    } else if (const int error = check_file(name); error != 0) {
+      note_failure(name, error);
+      readable = false;
+    }
+    if (!readable) {
+      report_noted_failure();
+      return false;
+    }
+  }
+  state.file_names = names;
+  state.file_count = count;
+  return true;
+}
+
+int open_data() {
+  int fd;
+  if (state.file_count == 0) {
+    fd = duplicate_standard_input();
+  } else {
+    state.current_file = 0;
+    fd = open_current_file();
+  }
+  if (fd >= 0) take_as_data(fd);
+  return fd;
+}
+
+NextFile open_next_file() {
+  if (state.current_file + 1 >= state.file_count) return NextFile::NoneLeft;
+  give_back_input_flags();
+  ++state.current_file;
+  const int fd = open_current_file();
+  if (fd < 0) return NextFile::Failed;
+  const bool placed = dup3(fd, state.input_fd, O_CLOEXEC) >= 0;
+  const int error = errno;
+  close(fd);
+  if (!placed) {
+    note_failure(current_name(), error);
+    return NextFile::Failed;
+  }
+  take_as_data(state.input_fd);
+  return NextFile::Opened;
+}
+
+void take_as_data(int fd) {
+  state.input_fd = fd;
+  state.input_is_terminal = isatty(fd) != 0;
+  struct stat status {};
+  state.input_never_waits = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  make_input_blocking(fd);
+}
+
+void note_read_failure(int error) {
+  const bool named = state.current_file != UNKNOWN && !names_standard_input(current_name());
+  note_failure(named ? current_name() : "cannot read standard input", error);
+}
+
+}  // namespace posix
