@@ -2,7 +2,15 @@
 // r is terminal row r + R - 25 on a terminal of R rows.
 #pragma once
 
+#include <stdint.h>
+
 namespace posix {
+
+// A cell holds a glyph, not a control code: only printable ASCII is sent
+// as it is, so that no cell can move the cursor.
+inline char glyph(uint8_t character) {
+  return character >= 0x20 && character < 0x7F ? static_cast<char>(character) : '?';
+}
 
 // Blank cells at attribute 07h, as the BIOS screen starts.
 void reset_bios_screen();

@@ -8,6 +8,7 @@
 #include "system/posix/cursor_tracking.hpp"
 #include "system/posix/escape_sequences.hpp"
 #include "system/posix/output_buffer.hpp"
+#include "system/posix/plain_terminal.hpp"
 #include "system/posix/posix_state.hpp"
 #include "system/posix/terminal_size.hpp"
 
@@ -51,12 +52,6 @@ void select_rendition(uint8_t attribute) {
     send(SELECT_DEFAULT_RENDITION);
   }
   state.rendition = wanted;
-}
-
-// A cell holds a glyph, not a control code: only printable ASCII is sent
-// as it is, so that no cell can move the cursor.
-char glyph(uint8_t character) {
-  return character >= 0x20 && character < 0x7F ? static_cast<char>(character) : '?';
 }
 
 bool blank(const BiosCell& cell) {
@@ -162,6 +157,10 @@ void reset_bios_screen() {
 
 void settle_cursor() {
   if (!state.pausing) return;
+  if (state.plain_terminal) {
+    settle_plain_terminal();
+    return;
+  }
   draw_dirty_cells();
   const int row = terminal_row(state.bios_row);
   move_cursor(row < 0 ? 0 : row, min(state.bios_column, state.columns - 1));
@@ -175,6 +174,7 @@ void end_pause() {
 }
 
 void redraw_after_resize() {
+  if (state.plain_terminal) return;  // the banner is a line of text, at no place
   // The cursor rests at the end of the banner and terminals keep it on the
   // banner's row through a resize: that row is cleared before the banner is
   // drawn at the new bottom.
@@ -187,6 +187,10 @@ void redraw_after_resize() {
 }
 
 void redraw_after_stop() {
+  if (state.plain_terminal) {
+    redraw_written_rows();  // below what the shell wrote, as a line again
+    return;
+  }
   // The shell wrote below the banner meanwhile: a fresh row, then the banner.
   send(CARRIAGE_RETURN_LINE_FEED);
   state.cursor_row = UNKNOWN;

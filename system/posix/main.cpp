@@ -9,6 +9,7 @@
 #include "system/posix/bios_screen.hpp"
 #include "system/posix/cursor_tracking.hpp"
 #include "system/posix/input_files.hpp"
+#include "system/posix/plain_terminal.hpp"
 #include "system/posix/signals.hpp"
 
 namespace {
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   // the program with the terminal as it was.
   if (!posix::take_file_names(file_count, argv + 1)) return 1;
   posix::follow_locale();
+  posix::choose_terminal_kind();
   posix::reset_bios_screen();
   posix::install_signal_handlers();
   pager::start_up();

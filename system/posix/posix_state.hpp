@@ -44,6 +44,7 @@ struct PosixState {
   volatile TerminalMode applied = TerminalMode::AsFound;  // the settings in force now
   volatile TerminalMode wanted = TerminalMode::AsFound;   // what a SIGCONT puts back
   bool line_feed_returns = true;  // the terminal's output turns LF into CR LF (OPOST, ONLCR)
+  bool plain_terminal = false;    // TERM names no terminal type: no escape sequence is sent
 
   // --- the data ---
   int input_fd = UNKNOWN;           // the data: a duplicate of standard input, or the current file
@@ -82,6 +83,9 @@ struct PosixState {
   volatile sig_atomic_t resized = 0;    // SIGWINCH came since the size was asked
   volatile sig_atomic_t continued = 0;  // SIGCONT came since the last key wait began
   uint8_t screen_width = 80;            // the BIOS mode's columns, fixed at start
+
+  // --- a plain terminal's banner ---
+  bool plain_line_open = false;  // the banner is on the terminal as a line of text not yet ended
 
   // --- the BIOS screen ---
   int bios_row = 0;  // the BIOS cursor

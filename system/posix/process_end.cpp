@@ -75,8 +75,10 @@ void end_by_signal(int signal) {
   // below it, the banner staying in view.
   discard_output();
   if (state.tty_out != UNKNOWN) {
-    send(SELECT_DEFAULT_RENDITION);
-    send(SHOW_CURSOR);
+    if (!state.plain_terminal) {
+      send(SELECT_DEFAULT_RENDITION);
+      send(SHOW_CURSOR);
+    }
     if (state.cursor_column != 0) send(CARRIAGE_RETURN_LINE_FEED);
   }
   restore_terminal();

@@ -25,7 +25,7 @@ void install(int signal, void (*handler)(int), bool restart);
 // on SIGCONT the program takes its mode back.
 void on_stop(int signal) {
   const int saved_errno = errno;
-  if (state.tty_out != UNKNOWN) {
+  if (state.tty_out != UNKNOWN && !state.plain_terminal) {
     ssize_t ignored =
         write(state.tty_out, SELECT_DEFAULT_RENDITION, sizeof SELECT_DEFAULT_RENDITION - 1);
     (void)ignored;
