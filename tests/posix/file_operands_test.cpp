@@ -3,6 +3,7 @@
 // shown; and the command line's options.
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -261,7 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A name that cannot be read, wherever it stands, ends the program before
 // anything reaches the terminal.
 
-enum class Bad { Missing, Directory, Socket, ClosedStandardInput, DirectoryStandardInput };
+enum class Bad {
+  Missing,
+  Directory,
+  NoReadPermission,
+  Socket,
+  ClosedStandardInput,
+  DirectoryStandardInput
+};
 
 struct BadName {
   const char* name;
@@ -302,6 +310,12 @@ TEST_P(UnreadableName, EndsTheProgramBeforeAnythingIsShown) {
       bad = folder.path();
       error = "bramtok: " + bad + ": Is a directory";
       break;
+    case Bad::NoReadPermission:
+      if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+      bad = folder.file("private", "secret\n");
+      chmod(bad.c_str(), 0200);
+      error = "bramtok: " + bad + ": Permission denied";
+      break;
     case Bad::Socket:
       bad = make_socket(folder.path() + "/socket");
       error = "bramtok: " + bad + ": No such device or address";
@@ -327,6 +341,7 @@ TEST_P(UnreadableName, EndsTheProgramBeforeAnythingIsShown) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, UnreadableName,
     testing::Values(BadName{"missing", Bad::Missing}, BadName{"directory", Bad::Directory},
+                    BadName{"no_read_permission", Bad::NoReadPermission},
                     BadName{"socket", Bad::Socket},
                     BadName{"dash_with_standard_input_closed", Bad::ClosedStandardInput},
                     BadName{"dash_with_standard_input_a_directory", Bad::DirectoryStandardInput}),
