@@ -32,13 +32,10 @@ int noted(const char* what, int error) {
 int duplicate_standard_input() {
   const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR);
   if (fd >= 0) return fd;
-  const int error = errno;
-  if (error == EBADF) {
-    note_failure("standard input is closed", 0);
-    errno = error;
-    return -1;
-  }
-  return noted("cannot duplicate standard input", error);
+  if (errno != EBADF) return noted("cannot duplicate standard input", errno);
+  note_failure("standard input is closed", 0);
+  errno = EBADF;
+  return -1;
 }
 
 // "-" among the files: the inherited standard input is kept on a descriptor
