@@ -115,6 +115,20 @@ TEST(PlainTerminal, EachBannerIsARowOfTextAboveTheNextPage) {
   EXPECT_EQ(terminal.finish().status, 0);
 }
 
+TEST(PlainTerminal, TheKeyEndsTheBannerLineBeforeTheNextReadWaits) {
+  PtySession terminal(dumb().reading(Input::Pipe));
+  terminal.feed(numbered_lines(1, 24));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  const long reads = terminal.reads_done();
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_until_blocked(reads));
+  EXPECT_EQ(as_lines(terminal.output()), numbered_lines(1, 24) + banner_line());
+  EXPECT_EQ(terminal.cursor_row(), 24);
+  EXPECT_EQ(terminal.cursor_column(), 0);
+  terminal.close_data();
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
 TEST(PlainTerminal, CtrlCAtTheBannerEndsOnAFreshLineWithoutASequence) {
   PtySession terminal(dumb().paging(numbered_lines(1, 60)));
   ASSERT_TRUE(terminal.wait_for_pause(1));
