@@ -26,7 +26,7 @@ deps:
 # Besides the builds above: a Release build with g++ and a build with clang++,
 # every one of them held to no warnings.
 check: WERROR = ON
-check: deps test asan-test release-test clang-test fuzz-test
+check: deps test package asan-test release-test clang-test fuzz-test
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -93,9 +93,14 @@ bench: all
 	$(BUILD)/tests/posix/pty_bench $(BUILD)/bramtok
 	$(BUILD)/tests/emulated/com_bench $(BUILD)/BRAMTOK.COM
 
-# Installs bramtok and its manual page under PREFIX.
+# Installs bramtok, its manual page and BRAMTOK.COM under PREFIX.
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+.PHONY: package
+# The Debian package, $(BUILD)/bramtok_<version>-1_<arch>.deb.
+package: all
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
