@@ -82,6 +82,8 @@ class Case:
     redirect_output: bool = False  # standard output to OUT.TXT
     dos_version: str = None  # "1 0": DOSBox reports DOS 1.0
     save_font: bool = False  # the video BIOS's 8x16 font to FONT.BIN
+    program: str = "BRAMTOK.COM"  # the path on drive C that the driver runs
+    input_file: str = None  # or standard input from this file already on drive C
 
 
 def key_words(keys):
@@ -97,8 +99,8 @@ def case_file(case):
         + key_words(case.type_ahead)
         + bytes([len(case.keys)])
         + key_words(case.keys)
-        + asciiz("BRAMTOK.COM")
-        + asciiz("IN.TXT" if case.input is not None else "")
+        + asciiz(case.program)
+        + asciiz("IN.TXT" if case.input is not None else case.input_file or "")
         + asciiz("OUT.TXT" if case.redirect_output else "")
         + asciiz("RESULT.BIN")
         + asciiz("FONT.BIN" if case.save_font else "")
@@ -125,20 +127,25 @@ def parse_results(data):
 def read_drive(drive):
     files = {}
     for name in os.listdir(drive):
-        with open(os.path.join(drive, name), "rb") as file:
-            files[name.upper()] = file.read()
+        if os.path.isfile(os.path.join(drive, name)):
+            with open(os.path.join(drive, name), "rb") as file:
+                files[name.upper()] = file.read()
     return files
 
 
-def run(case, program, driver, dosbox="dosbox", timeout=120):
-    """Runs `program` (BRAMTOK.COM's path) for `case`; raises DosboxUnavailable
-    when DOSBox cannot start, RuntimeError when the driver left no result."""
+def run(case, program, driver, dosbox="dosbox", timeout=120, tree=None):
+    """Runs `program` (BRAMTOK.COM's path) for `case`, or the case's program
+    in `tree`, a folder laid on drive C first; raises DosboxUnavailable when
+    DOSBox cannot start, RuntimeError when the driver left no result."""
     if shutil.which(dosbox) is None:
         raise DosboxUnavailable(f"{dosbox} is not installed")
     with tempfile.TemporaryDirectory(prefix="bramtok-dosbox-") as home:
         drive = os.path.join(home, "c")
         os.mkdir(drive)
-        shutil.copy(program, os.path.join(drive, "BRAMTOK.COM"))
+        if tree is not None:
+            shutil.copytree(tree, drive, dirs_exist_ok=True)
+        if program is not None:
+            shutil.copy(program, os.path.join(drive, case.program))
         shutil.copy(driver, os.path.join(drive, "DRIVER.COM"))
         with open(os.path.join(drive, "CASE.BIN"), "wb") as file:
             file.write(case_file(case))

@@ -99,11 +99,11 @@ CASES = {
 }
 
 
-def sim_blocks(sim, case):
+def sim_blocks(sim, options, data):
     with tempfile.NamedTemporaryFile(suffix=".txt") as text:
-        text.write(case.dos_case.input)
+        text.write(data)
         text.flush()
-        finished = subprocess.run([sim, *case.sim_options, text.name], capture_output=True)
+        finished = subprocess.run([sim, *options, text.name], capture_output=True)
     blocks, tail = screen_text.parse_sim(finished.stdout.decode("utf-8"))
     return blocks, tail
 
@@ -111,6 +111,12 @@ def sim_blocks(sim, case):
 def run_case(name, arguments):
     case = CASES[name]
     run = dosbox.run(case.dos_case, arguments.com, arguments.driver)
+    return problems_of(case, run, arguments.sim, case.dos_case.input)
+
+
+def problems_of(case, run, sim, data):
+    """What is wrong with `run`, held against bramtok-sim paging `data` where
+    it is built."""
     problems = [problem for check in case.checks for problem in check(run)]
     if run.spare_waits:
         problems.append(f"{run.spare_waits} key waits more than the case has keys")
@@ -122,8 +128,8 @@ def run_case(name, arguments):
     for block, screen in zip(recorded, run.screens):
         if any(attribute != 0x07 for row in screen.cells[:-1] for _, attribute in row):
             problems.append(f"{block.title}: rows 0-23 hold an attribute other than 07")
-    if os.path.exists(arguments.sim):
-        expected, tail = sim_blocks(arguments.sim, case)
+    if os.path.exists(sim):
+        expected, tail = sim_blocks(sim, case.sim_options, data)
         problems += screen_text.differences(expected, recorded)
         ending = case.sim_ending or f"ended: status {run.exit_code}"
         if ending not in tail:
@@ -133,7 +139,7 @@ def run_case(name, arguments):
                 written = ast.literal_eval("b" + line[len("stdout file: "):])
                 problems += output_file_is(written)(run)
     else:
-        print(f"note: {arguments.sim} not built, screens not compared")
+        print(f"note: {sim} not built, screens not compared")
     return problems
 
 
