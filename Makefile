@@ -26,7 +26,7 @@ deps:
 # Besides the builds above: a Release build with g++ and a build with clang++,
 # every one of them held to no warnings.
 check: WERROR = ON
-check: deps test package asan-test release-test clang-test fuzz-test
+check: deps test package dos-package asan-test release-test clang-test fuzz-test
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -97,10 +97,14 @@ bench: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-.PHONY: package
+.PHONY: package dos-package
 # The Debian package, $(BUILD)/bramtok_<version>-1_<arch>.deb.
 package: all
 	cmake --build $(BUILD) --target package
+
+# The FreeDOS package, $(BUILD)/BRAMTOK.ZIP.
+dos-package: all
+	cmake --build $(BUILD) --target dos-package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

@@ -4,7 +4,8 @@
 # The Debian package is CPack's DEB generator over the install rules;
 # debian_files.cmake then adds to CPack's staging tree what Debian alone asks
 # for (a compressed manual page, the copyright file, the changelog), so that
-# make install stays plain.
+# make install stays plain. The FreeDOS package is made by a script of its
+# own, build/packaging/dos_package.cmake, which its test runs too.
 
 include(GNUInstallDirs)
 
@@ -63,3 +64,12 @@ set(CPACK_BRAMTOK_MAN_PAGE ${CMAKE_INSTALL_MANDIR}/man1/bramtok.1)
 set(CPACK_BRAMTOK_COM ${CMAKE_INSTALL_DATADIR}/bramtok/BRAMTOK.COM)
 include(CPack)
 
+configure_file(${CMAKE_CURRENT_LIST_DIR}/dos_package.cmake.in
+  ${CMAKE_BINARY_DIR}/packaging/dos_package.cmake @ONLY)
+set(BRAMTOK_DOS_PACKAGE_SCRIPT ${CMAKE_BINARY_DIR}/packaging/dos_package.cmake)
+add_custom_target(dos-package
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${CMAKE_BINARY_DIR}/BRAMTOK.ZIP -P ${BRAMTOK_DOS_PACKAGE_SCRIPT}
+  VERBATIM)
+if(TARGET bramtok_com)
+  add_dependencies(dos-package bramtok_com)
+endif()
