@@ -124,7 +124,7 @@ def check_contents(arguments):
     for name, value in expected.items():
         if fields.get(name) != value:
             problems.append(f"control field {name}: {fields.get(name)!r}, expected {value!r}")
-    if not re.match(r"libc6 \(>= [0-9.]+\)", fields.get("Depends", "")):
+    if not re.search(r"(^|, )libc6 \(>= [0-9.]+\)(,|$)", fields.get("Depends", "")):
         problems.append(f"Depends {fields.get('Depends')!r} is not worked out from the binary")
     if not re.fullmatch(r"[^<>]+ <[^@\s]+@[^@\s]+>", fields.get("Maintainer", "")):
         problems.append(f"Maintainer {fields.get('Maintainer')!r} is no name and address")
