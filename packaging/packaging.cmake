@@ -32,7 +32,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_BINARY_DIR}/packag
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME bramtok)
-set(CPACK_PACKAGE_VENDOR "the BRAMTOK authors")
 set(CPACK_PACKAGE_CONTACT "${BRAMTOK_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${BRAMTOK_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pager filter that shows text one screenful at a time")
@@ -43,10 +42,9 @@ next page follows. It ends at the end of its input or at the first Ctrl-Z
 byte; Ctrl-C ends it at any time. The keys come from the terminal, so text
 can be piped into it.
 
-It counts lines and columns itself, by fixed rules, the way the MS-DOS
-program it was made from does, and keeps that program's paging byte for
-byte. The DOS program itself, BRAMTOK.COM, comes with the package for use
-under DOSBox or on a DOS machine.")
+It counts lines and columns itself, by fixed rules, and pages byte for byte
+as BRAMTOK.COM, its build for MS-DOS 2.0 and later, does. BRAMTOK.COM comes
+with the package, for DOSBox or a DOS machine.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
