@@ -5,8 +5,8 @@ set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}"
 
 if(NOT EXISTS "${root}/${CPACK_BRAMTOK_COM}")
   message(FATAL_ERROR
-    "The Debian package carries BRAMTOK.COM, which this build did not make "
-    "(it needs a GCC that compiles for i386 in 16-bit mode).")
+    "The Debian package carries BRAMTOK.COM, which this build left out: it "
+    "needs a GCC with 16-bit code generation (set BRAMTOK_COM_CXX to one).")
 endif()
 
 # Debian's manual pages and changelogs are gzip'ed at the highest level
