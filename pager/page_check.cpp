@@ -25,9 +25,10 @@ void clear_banner() {
   bios::write_char_attr(VIDEO_PAGE, ' ', NORMAL_ATTRIBUTE, BANNER_LENGTH);
 }
 
-// Once a page: kept out of line so that it takes no registers from the
-// byte loop.
-[[gnu::cold, gnu::noinline]] void pause() {
+// Once a page: cold, so that the byte loop is laid out around it. Not kept
+// out of line: a call the compiler cannot see into would make it keep the
+// counters in memory for every byte.
+[[gnu::cold]] void pause() {
   show_banner();
   dos::flush_and_read_key();  // Ctrl-C here ends the program through DOS
   clear_banner();

@@ -23,9 +23,12 @@ void page_loop() {
   for (;;) {
     uint16_t left = read_block();
     if (left == 0) terminate(0);
-    const uint8_t* next = pager_state.input_buffer;
+    // An index into the buffer rather than a pointer: the compiler then sees
+    // that reading the block never touches the counters, and may keep them
+    // in registers through the block.
+    uint_fast16_t position = 0;
     while (left != 0) {
-      const uint8_t byte = *next;
+      const uint8_t byte = pager_state.input_buffer[position];
       // The Ctrl-Z test comes before anything is shown, but after the count:
       // account_byte leaves the counters alone for Ctrl-Z and answers Write,
       // and there the compiler sees that no printable byte needs the test.
@@ -35,7 +38,7 @@ void page_loop() {
         // Again: the byte that filled the page starts the new one.
         if (page_check(byte) == PageVerdict::Again) continue;
       }
-      ++next;
+      ++position;
       --left;
     }
   }
