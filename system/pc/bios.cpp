@@ -7,33 +7,36 @@ namespace bios {
 
 namespace {
 
+using pc::Changes;
 using pc::high_byte;
 using pc::low_byte;
 using pc::word;
 
 inline constexpr uint8_t VIDEO_SERVICES = 0x10;
 
+template <Changes changes = Changes::Nothing>
 [[gnu::always_inline]] inline pc::Registers call(const pc::Request& request) {
-  return pc::software_interrupt<VIDEO_SERVICES>(request);
+  return pc::software_interrupt<VIDEO_SERVICES, changes>(request);
 }
 
 }  // namespace
 
 VideoMode get_video_mode() {
-  const pc::Registers answer = call({.ax = word(0x0F, 0)});
+  const pc::Registers answer = call<Changes::BxCx>({.ah = 0x0F});
   return {low_byte(answer.ax), high_byte(answer.ax), high_byte(answer.bx)};
 }
 
+// The page goes in as a whole BX, so that a loop of calls loads it once.
 void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
-  call({.ax = word(0x02, 0), .bx = word(page, 0), .dx = word(row, column)});
+  call({.ah = 0x02, .bx = word(page, 0), .dx = word(row, column)});
 }
 
 void write_char_attr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
-  call({.ax = word(0x09, character), .bx = word(page, attribute), .cx = count});
+  call({.ah = 0x09, .al = character, .bx = word(page, attribute), .cx = count});
 }
 
 void write_char(uint8_t page, uint8_t character, uint16_t count) {
-  call({.ax = word(0x0A, character), .bx = word(page, 0), .cx = count});
+  call({.ah = 0x0A, .al = character, .bx = word(page, 0), .cx = count});
 }
 
 }  // namespace bios
