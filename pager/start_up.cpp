@@ -10,7 +10,8 @@ PagerState pager_state;
 
 namespace {
 
-[[noreturn]] void refuse_console() {
+// One copy for the three ways the binding can fail.
+[[noreturn, gnu::cold, gnu::noinline]] void refuse_console() {
   fail(CONSOLE_MESSAGE, sizeof CONSOLE_MESSAGE - 1);
 }
 
