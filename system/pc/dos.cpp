@@ -14,11 +14,6 @@ using pc::low_byte;
 inline constexpr uint8_t DOS_SERVICES = 0x21;
 inline constexpr uint8_t DOS_1_TERMINATE = 0x20;
 
-// Near pointers: a .COM program's data shares its one segment with DS.
-uint16_t offset_of(const void* data) {
-  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
-}
-
 template <Changes changes = Changes::Nothing>
 [[gnu::always_inline]] inline pc::Registers call(const pc::Request& request) {
   return pc::software_interrupt<DOS_SERVICES, changes>(request);
@@ -40,7 +35,7 @@ Version get_version() {
 }
 
 void display_string(const char* text) {
-  call<Changes::Memory>({.ah = 0x09, .dx = offset_of(text)});
+  call<Changes::Memory>({.ah = 0x09, .dx = text});
 }
 
 void terminate_with_return_code(uint8_t status) {
@@ -61,18 +56,15 @@ Result close_handle(Handle handle) {
 }
 
 Result open_file(const char* name, Access access) {
-  return handle_call<Changes::Memory>(
-      {.ah = 0x3D, .al = static_cast<uint8_t>(access), .dx = offset_of(name)});
+  return handle_call<Changes::Memory>({.ah = 0x3D, .al = static_cast<uint8_t>(access), .dx = name});
 }
 
 Result read_handle(Handle handle, void* buffer, uint16_t count) {
-  return handle_call<Changes::Memory>(
-      {.ah = 0x3F, .bx = handle, .cx = count, .dx = offset_of(buffer)});
+  return handle_call<Changes::Memory>({.ah = 0x3F, .bx = handle, .cx = count, .dx = buffer});
 }
 
 Result write_handle(Handle handle, const void* data, uint16_t count) {
-  return handle_call<Changes::Memory>(
-      {.ah = 0x40, .bx = handle, .cx = count, .dx = offset_of(data)});
+  return handle_call<Changes::Memory>({.ah = 0x40, .bx = handle, .cx = count, .dx = data});
 }
 
 void display_output(uint8_t byte) {

@@ -24,8 +24,17 @@ struct Byte {
 struct Word {
   constexpr Word() = default;
   constexpr Word(uint16_t word) : value(word), loaded(true) {}
+  // A near pointer: a .COM program's data shares its one segment with DS,
+  // and its addresses are the offsets in it. It goes in as the whole 32-bit
+  // register, whose upper half is then 0: the compiler cannot move an
+  // address into a 16-bit register directly.
+  Word(const void* pointer)
+      : value(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer))),
+        address(pointer),
+        loaded(true) {}
 
   uint16_t value = 0;
+  const void* address = nullptr;
   bool loaded = false;
 };
 
@@ -71,43 +80,58 @@ inline constexpr uint16_t word(uint8_t high, uint8_t low) {
 }
 
 // What a register holds now, as a value that costs no instruction: the
-// empty asm claims to have set it. For the registers a request leaves out.
-[[gnu::always_inline]] inline uint16_t ax_as_it_is() {
-  uint16_t value;
+// empty asm claims to have set it. The request's parts are put into it.
+[[gnu::always_inline]] inline uint32_t eax_as_it_is() {
+  uint32_t value;
   asm volatile("" : "=a"(value));
   return value;
 }
-[[gnu::always_inline]] inline uint16_t bx_as_it_is() {
-  uint16_t value;
+[[gnu::always_inline]] inline uint32_t ebx_as_it_is() {
+  uint32_t value;
   asm volatile("" : "=b"(value));
   return value;
 }
-[[gnu::always_inline]] inline uint16_t cx_as_it_is() {
-  uint16_t value;
+[[gnu::always_inline]] inline uint32_t ecx_as_it_is() {
+  uint32_t value;
   asm volatile("" : "=c"(value));
   return value;
 }
-[[gnu::always_inline]] inline uint16_t dx_as_it_is() {
-  uint16_t value;
+[[gnu::always_inline]] inline uint32_t edx_as_it_is() {
+  uint32_t value;
   asm volatile("" : "=d"(value));
   return value;
 }
 
-// The register as the request has it: the word, or the halves loaded over
-// what it holds now. Halves written one at a time come out as byte moves.
-struct Halves {
+// A 32-bit register seen by words and by bytes. The compiled code is
+// 32-bit code run with the operand size reversed: a value put into the low
+// word or a byte of a register comes out as a 16-bit or 8-bit move, which
+// takes no prefix, where a whole register would be loaded by a 32-bit move
+// with a 32-bit constant.
+struct Words {
+  uint16_t low;
+  uint16_t upper;
+};
+struct Bytes {
   uint8_t low;
   uint8_t high;
+  uint16_t upper;
 };
-[[gnu::always_inline]] inline uint16_t compose(const Word& whole, const Byte& high, const Byte& low,
-                                               uint16_t (*as_it_is)()) {
-  if (whole.loaded) return whole.value;
-  if (high.loaded && low.loaded) return word(high.value, low.value);
-  if (!high.loaded && !low.loaded) return as_it_is();
-  Halves halves = __builtin_bit_cast(Halves, as_it_is());
-  if (high.loaded) halves.high = high.value;
-  if (low.loaded) halves.low = low.value;
-  return __builtin_bit_cast(uint16_t, halves);
+
+// The register as the request has it: what it holds now, with the word or
+// the bytes of the request put in.
+template <uint32_t (*as_it_is)()>
+[[gnu::always_inline]] inline uint32_t compose(const Word& whole, const Byte& high,
+                                               const Byte& low) {
+  if (whole.address) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(whole.address));
+  if (whole.loaded) {
+    Words words = __builtin_bit_cast(Words, as_it_is());
+    words.low = whole.value;
+    return __builtin_bit_cast(uint32_t, words);
+  }
+  Bytes bytes = __builtin_bit_cast(Bytes, as_it_is());
+  if (high.loaded) bytes.high = high.value;
+  if (low.loaded) bytes.low = low.value;
+  return __builtin_bit_cast(uint32_t, bytes);
 }
 
 // Makes software interrupt `Number` with the registers of `request` loaded.
@@ -121,82 +145,80 @@ struct Halves {
 // registers the compiled code uses stay as they were. Always inlined, so
 // that the block lives in registers.
 //
-// A register the request leaves out is best not named to the asm at all:
-// named, it has to be claimed as set just before, and no value of the
-// compiled code can live in it across the call. The requests are constants
-// where this is inlined, so the tests below fold away and only one asm is
-// left; each is right for every request that reaches it.
+// A register the request leaves out is not named to the asm at all: named,
+// it would have to be claimed as set just before, and no value of the
+// compiled code could live in it across the call. The requests are
+// constants where this is inlined, so the tests below fold away and one asm
+// is left; each is right for every request that reaches it.
 template <uint8_t Number, Changes changes>
 [[gnu::always_inline]] inline Registers software_interrupt(const Request& request) {
   const bool with_bx = request.bx.loaded || request.bh.loaded || request.bl.loaded;
   const bool with_cx = request.cx.loaded;
   const bool with_dx = request.dx.loaded || request.dh.loaded || request.dl.loaded;
-  uint16_t ax = compose({}, request.ah, request.al, ax_as_it_is);
+  // DL alone goes in as the byte itself, which stays there for the code after.
+  const bool dl_alone = with_dx && !request.dx.loaded && !request.dh.loaded;
+  uint32_t ax = compose<eax_as_it_is>({}, request.ah, request.al);
   bool carry;
   if (changes == Changes::Nothing && !with_cx) {
-    if (!with_bx && !with_dx) {
-      asm volatile("int %[number]" : "+a"(ax), "=@ccc"(carry) : [number] "i"(Number) : "cc");
-      return {ax, 0, 0, carry};
-    }
-    if (!with_bx && !request.dx.loaded && !request.dh.loaded) {
-      // DL alone: the byte itself goes in, and stays there for the code after.
-      const uint8_t dl = request.dl.value;
-      asm volatile("int %[number]"
-                   : "+a"(ax), "=@ccc"(carry)
-                   : [number] "i"(Number), "d"(dl)
-                   : "cc");
-      return {ax, 0, 0, carry};
-    }
     if (!with_bx) {
-      const uint16_t dx = compose(request.dx, request.dh, request.dl, dx_as_it_is);
-      asm volatile("int %[number]"
-                   : "+a"(ax), "=@ccc"(carry)
-                   : [number] "i"(Number), "d"(dx)
-                   : "cc");
-      return {ax, 0, 0, carry};
+      if (!with_dx) {
+        asm volatile("int %[number]" : "+a"(ax), "=@ccc"(carry) : [number] "i"(Number) : "cc");
+      } else if (dl_alone) {
+        asm volatile("int %[number]"
+                     : "+a"(ax), "=@ccc"(carry)
+                     : [number] "i"(Number), "d"(request.dl.value)
+                     : "cc");
+      } else {
+        const uint32_t dx = compose<edx_as_it_is>(request.dx, request.dh, request.dl);
+        asm volatile("int %[number]"
+                     : "+a"(ax), "=@ccc"(carry)
+                     : [number] "i"(Number), "d"(dx)
+                     : "cc");
+      }
+      return {static_cast<uint16_t>(ax), 0, 0, carry};
     }
-    const uint16_t bx = compose(request.bx, request.bh, request.bl, bx_as_it_is);
+    const uint32_t bx = compose<ebx_as_it_is>(request.bx, request.bh, request.bl);
     if (!with_dx) {
       asm volatile("int %[number]"
                    : "+a"(ax), "=@ccc"(carry)
                    : [number] "i"(Number), "b"(bx)
                    : "cc");
-      return {ax, bx, 0, carry};
+    } else {
+      const uint32_t dx = compose<edx_as_it_is>(request.dx, request.dh, request.dl);
+      asm volatile("int %[number]"
+                   : "+a"(ax), "=@ccc"(carry)
+                   : [number] "i"(Number), "b"(bx), "d"(dx)
+                   : "cc");
     }
-    const uint16_t dx = compose(request.dx, request.dh, request.dl, dx_as_it_is);
-    asm volatile("int %[number]"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : [number] "i"(Number), "b"(bx), "d"(dx)
-                 : "cc");
-    return {ax, bx, 0, carry};
+    return {static_cast<uint16_t>(ax), static_cast<uint16_t>(bx), 0, carry};
   }
-  uint16_t bx = compose(request.bx, request.bh, request.bl, bx_as_it_is);
-  uint16_t cx = compose(request.cx, {}, {}, cx_as_it_is);
+  uint32_t bx = compose<ebx_as_it_is>(request.bx, request.bh, request.bl);
+  uint32_t cx = compose<ecx_as_it_is>(request.cx, {}, {});
   if (changes == Changes::Nothing && !with_dx) {
     asm volatile("int %[number]"
                  : "+a"(ax), "=@ccc"(carry)
                  : [number] "i"(Number), "b"(bx), "c"(cx)
                  : "cc");
-    return {ax, bx, cx, carry};
-  }
-  const uint16_t dx = compose(request.dx, request.dh, request.dl, dx_as_it_is);
-  if (changes == Changes::Nothing) {
-    asm volatile("int %[number]"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : [number] "i"(Number), "b"(bx), "c"(cx), "d"(dx)
-                 : "cc");
-  } else if (changes == Changes::Memory) {
-    asm volatile("int %[number]"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : [number] "i"(Number), "b"(bx), "c"(cx), "d"(dx)
-                 : "memory", "cc");
   } else {
-    asm volatile("int %[number]"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "=@ccc"(carry)
-                 : [number] "i"(Number), "d"(dx)
-                 : "cc");
+    const uint32_t dx = compose<edx_as_it_is>(request.dx, request.dh, request.dl);
+    if (changes == Changes::Nothing) {
+      asm volatile("int %[number]"
+                   : "+a"(ax), "=@ccc"(carry)
+                   : [number] "i"(Number), "b"(bx), "c"(cx), "d"(dx)
+                   : "cc");
+    } else if (changes == Changes::Memory) {
+      asm volatile("int %[number]"
+                   : "+a"(ax), "=@ccc"(carry)
+                   : [number] "i"(Number), "b"(bx), "c"(cx), "d"(dx)
+                   : "memory", "cc");
+    } else {
+      asm volatile("int %[number]"
+                   : "+a"(ax), "+b"(bx), "+c"(cx), "=@ccc"(carry)
+                   : [number] "i"(Number), "d"(dx)
+                   : "cc");
+    }
   }
-  return {ax, bx, cx, carry};
+  return {static_cast<uint16_t>(ax), static_cast<uint16_t>(bx), static_cast<uint16_t>(cx), carry};
 }
 
 }  // namespace pc

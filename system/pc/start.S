@@ -31,7 +31,7 @@ _start:
 	movw	$__bss_size, %cx
 	xorb	%al, %al
 	rep stosb
-	calll	_ZN5pager8start_upEv	// does not return
+	jmp	_ZN5pager8start_upEv	// does not return
 
 too_old:
 	movw	$processor_message, %dx
