@@ -19,7 +19,8 @@ namespace {
 // gives the lowest free number, so after closing 0 and 1 these are 0 and 1.
 void open_console(dos::Access access, dos::Handle expected) {
   const dos::Result opened = dos::open_file(CONSOLE_NAME, access);
-  if (opened.carry || opened.value != expected) refuse_console();
+  if (opened.carry) refuse_console();
+  if (opened.value != expected) refuse_console();
 }
 
 // Keeps the data reachable through a duplicate, then makes standard input
