@@ -76,7 +76,7 @@ class Run:
 @dataclasses.dataclass
 class Case:
     input: bytes = None  # standard input from a file of these bytes; None inherits
-    keys: bytes = b""  # one key per key wait
+    keys: bytes = b""  # one key per key wait, or per key the console's line input reads
     type_ahead: bytes = b""  # keys in the BIOS buffer before the program starts
     video_mode: int = 3  # set before the run; 3 is 80x25 colour, 1 is 40x25
     redirect_output: bool = False  # standard output to OUT.TXT
@@ -97,7 +97,7 @@ def case_file(case):
     return (
         bytes([case.video_mode, len(case.type_ahead)])
         + key_words(case.type_ahead)
-        + bytes([len(case.keys)])
+        + struct.pack("<H", len(case.keys))
         + key_words(case.keys)
         + asciiz(case.program)
         + asciiz("IN.TXT" if case.input is not None else case.input_file or "")

@@ -47,13 +47,45 @@ MIXED_TEXT = (
 WRAPPING_TEXT = numbered_lines(23) + bytes(range(0x41, 0x41 + 26)) * 4 + b"\r\n" + numbered_lines(3)
 
 
+# Typed at the console, standard input not redirected: 24 lines fill a page
+# (the pager counts the lines it shows, not their echo), one key goes on,
+# one line more, then a line that is only Ctrl-Z ends the input. Line 23,
+# on the paused screen, is mended with backspaces before Enter.
+TYPED_KEYS = (
+    b"".join(b"typed line %d\r" % number for number in range(1, 23))
+    + b"typed lime\b\bne 23\r"
+    + b"typed line 24\r"
+    + b" "
+    + b"typed line 25\r"
+    + b"\x1a\r"
+)
+
+
+def sim_keys(keys):
+    """bramtok-sim's --keys form of `keys`: C escapes for the control keys."""
+    return "".join(chr(key) if 0x20 <= key < 0x7F and key != ord("\\") else "\\x%02x" % key
+                   for key in keys)
+
+
+def ctrl_z_echoed_as_its_glyph(blocks):
+    """DOSBox's line input echoes a typed Ctrl-Z as the character's own glyph,
+    where DOS, and so the simulated PC, echoes a caret and a letter: the
+    simulated PC's screens as DOSBox shows a line of Ctrl-Z alone."""
+    for block in blocks:
+        block.rows = [screen_text.glyph(0x1A) + row[2:] + " " if row.rstrip() == "^Z" else row
+                      for row in block.rows]
+    return blocks
+
+
 class Case:
-    def __init__(self, dos_case, sim_options, checks=(), sim_ending=None):
+    def __init__(self, dos_case, sim_options, checks=(), sim_ending=None, as_dosbox_shows=None):
         self.dos_case = dos_case
         self.sim_options = sim_options
         self.checks = checks
         # bramtok-sim's last line when it differs from DOSBox's on purpose.
         self.sim_ending = sim_ending
+        # bramtok-sim's screens changed where DOSBox's console differs from DOS's.
+        self.as_dosbox_shows = as_dosbox_shows
 
 
 def exit_code_is(code):
@@ -93,6 +125,9 @@ CASES = {
         ["--dos", "1.0", "--stdout-file"], [exit_code_is(1), output_file_is(VERSION_MESSAGE)],
         # The simulated DOS 1 lacks 4Ch; DOSBox only reports another version.
         sim_ending="ended: dos 1 terminate"),
+    "typed_text": Case(
+        dosbox.Case(keys=TYPED_KEYS), ["--console-input", "--keys", sim_keys(TYPED_KEYS)],
+        [exit_code_is(0)], as_dosbox_shows=ctrl_z_echoed_as_its_glyph),
     "type_ahead_thrown_away": Case(
         dosbox.Case(input=numbered_lines(30), keys=b" ", type_ahead=b"xyz"),
         ["--keys", " ", "--type-ahead", "xyz"], [exit_code_is(0), type_ahead_thrown_away]),
@@ -100,10 +135,13 @@ CASES = {
 
 
 def sim_blocks(sim, options, data):
-    with tempfile.NamedTemporaryFile(suffix=".txt") as text:
-        text.write(data)
-        text.flush()
-        finished = subprocess.run([sim, *options, text.name], capture_output=True)
+    if data is None:  # typed: the keys are the data
+        finished = subprocess.run([sim, *options], stdin=subprocess.DEVNULL, capture_output=True)
+    else:
+        with tempfile.NamedTemporaryFile(suffix=".txt") as text:
+            text.write(data)
+            text.flush()
+            finished = subprocess.run([sim, *options, text.name], capture_output=True)
     blocks, tail = screen_text.parse_sim(finished.stdout.decode("utf-8"))
     return blocks, tail
 
@@ -130,6 +168,8 @@ def problems_of(case, run, sim, data):
             problems.append(f"{block.title}: rows 0-23 hold an attribute other than 07")
     if os.path.exists(sim):
         expected, tail = sim_blocks(sim, case.sim_options, data)
+        if case.as_dosbox_shows:
+            expected = case.as_dosbox_shows(expected)
         problems += screen_text.differences(expected, recorded)
         ending = case.sim_ending or f"ended: status {run.exit_code}"
         if ending not in tail:

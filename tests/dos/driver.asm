@@ -6,13 +6,15 @@
 ; The case file (binary, little-endian):
 ;   byte     video mode to set first, FFh to keep the current one
 ;   byte     number of keys typed ahead, then that many key words
-;   byte     number of keys to give at key waits, then that many key words
+;   word     number of keys to give at key reads, then that many key words
 ;   ASCIIZ   program to run (EXEC, no command tail)
 ;   ASCIIZ   file for its standard input, empty to inherit
 ;   ASCIIZ   file for its standard output (created), empty to inherit
 ;   ASCIIZ   file to write the results to
 ;   ASCIIZ   file to save the video BIOS's 8x16 font to, empty for none
 ; A key word is the BIOS's: scan code in the high byte, character in the low.
+; The keys are given in the order the program reads them: at its key waits,
+; and, when its standard input is the console, to the console's line input.
 ;
 ; The result file:
 ;   "BTKR", byte exit code, byte termination type (INT 21h 4Dh),
@@ -20,7 +22,8 @@
 ;   byte 1 when the BIOS keyboard buffer is empty at the end, 3 bytes zero,
 ;   then the screens, SLOT_SIZE bytes each: byte columns, byte cursor row,
 ;   byte cursor column, byte zero, then 25 rows of columns cells
-;   (character, attribute). One screen per key wait, the last at the end.
+;   (character, attribute). One screen per key wait, the last at the end;
+;   keys read for a line of console input record none.
 
         cpu     8086
         org     100h
@@ -36,6 +39,8 @@ VIDEO_START     equ     4Eh
 CURSOR_PAGE_0   equ     50h
 TEXT_VIDEO      equ     0B800h
 ENTER_KEY       equ     1C0Dh
+CTRL_Z_KEY      equ     2C1Ah
+READ_HANDLE     equ     3Fh
 
 start:
         mov     sp, stack_top
@@ -55,10 +60,12 @@ start:
         call    save_font
         call    type_ahead
         call    hook_keyboard
+        call    hook_dos
         call    redirect
         call    run_program
         call    take_snapshot           ; the screen at the end
         call    restore_handles
+        call    unhook_dos
         call    unhook_keyboard
         call    check_buffer_empty
         call    write_results
@@ -66,6 +73,10 @@ start:
         int     21h
 
 fail:
+        cmp     word [old_int21+2], 0
+        je      .keyboard
+        call    unhook_dos
+.keyboard:
         cmp     word [old_int16+2], 0
         je      .report
         call    unhook_keyboard
@@ -110,10 +121,11 @@ read_case:
         mov     [type_ahead_count], al
         mov     [type_ahead_keys], si
         call    skip_words
-        lodsb
-        mov     [key_count], al
+        lodsw
+        mov     [key_count], ax
         mov     [keys], si
-        call    skip_words
+        add     si, ax
+        add     si, ax
         mov     [program_name], si
         call    skip_string
         mov     [input_name], si
@@ -210,6 +222,26 @@ unhook_keyboard:
         push    ds
         lds     dx, [old_int16]
         mov     ax, 2516h
+        int     21h
+        pop     ds
+        ret
+
+hook_dos:
+        mov     ax, 3521h
+        int     21h
+        mov     [old_int21], bx
+        mov     [old_int21+2], es
+        push    ds
+        pop     es
+        mov     ax, 2521h
+        mov     dx, dos_hook
+        int     21h
+        ret
+
+unhook_dos:
+        push    ds
+        lds     dx, [old_int21]
+        mov     ax, 2521h
         int     21h
         pop     ds
         ret
@@ -354,10 +386,16 @@ take_snapshot:
         pop     ax
         ret
 
-; INT 16h: a read while the BIOS buffer is empty is a key wait of the
-; program; it is recorded and answered with the next key of the case.
-; Everything else, the reads that empty the type-ahead included, goes to
-; the BIOS.
+; INT 21h: notes the function, so that the keyboard hook knows a key read
+; for a handle read (the console's line input) from a key wait.
+dos_hook:
+        mov     [cs:dos_function], ah
+        jmp     far [cs:old_int21]
+
+; INT 16h: a read while the BIOS buffer is empty is answered with the next
+; key of the case. Made for a key wait of the program, it is recorded
+; first; made for the console's line input, it is typing. Everything else,
+; the reads that empty the type-ahead included, goes to the BIOS.
 keyboard_hook:
         cmp     ah, 00h
         je      .read
@@ -373,8 +411,10 @@ keyboard_hook:
         pop     ax
         pop     ds
         jne     .bios
+        cmp     byte [cs:dos_function], READ_HANDLE
+        je      .key
         call    take_snapshot
-        push    si
+.key:   push    si
         mov     si, [cs:keys_given]
         cmp     si, [cs:key_count]
         jae     .spare
@@ -386,7 +426,13 @@ keyboard_hook:
         iret
 .spare: inc     byte [cs:spare_waits]
         mov     ax, ENTER_KEY
-        pop     si
+        cmp     byte [cs:dos_function], READ_HANDLE
+        jne     .given
+        ; Typing with no keys left: Ctrl-Z and Enter by turns end the input.
+        xor     byte [cs:spare_ctrl_z], 1
+        jz      .given
+        mov     ax, CTRL_Z_KEY
+.given: pop     si
         iret
 
 write_results:
@@ -431,7 +477,7 @@ HEADER_SIZE     equ     $ - header
 
 screen_count    db      0
 keys_given      dw      0
-key_count       dw      0               ; high byte stays zero
+key_count       dw      0
 saved_input     dw      0FFFFh
 saved_output    dw      0FFFFh
 exec_block      dw      0               ; environment: the driver's
@@ -440,6 +486,9 @@ exec_block      dw      0               ; environment: the driver's
                 dw      6Ch, 0
 empty_tail      db      0, 0Dh
 old_int16       dd      0               ; zero until hooked
+old_int21       dd      0               ; zero until hooked
+dos_function    db      0               ; AH of the last INT 21h call
+spare_ctrl_z    db      0               ; 1 when the last spare key was Ctrl-Z
 
 section .bss
 screens_segment resw    1
