@@ -89,10 +89,14 @@ void dos_call(Emulation& emulation, Registers& regs) {
   model::Machine& machine = *emulation.machine;
   switch (regs.ah()) {
     case 0x00: machine.terminate_program(); return;
-    case 0x02: machine.display_output(regs.dl()); return;
+    case 0x02:
+      machine.display_output(regs.dl());
+      regs.set_al(regs.dl());  // as DOS leaves it
+      return;
     case 0x09: {
       const std::string text = emulation.read_until(regs.ds_dx(), '$') + "$";
       machine.display_string(text.c_str());
+      regs.set_al('$');  // as DOS leaves it
       return;
     }
     case 0x0C:
@@ -135,14 +139,27 @@ void dos_call(Emulation& emulation, Registers& regs) {
                  model::hex(regs.al()) + "h)");
 }
 
+// Not every video BIOS keeps AX where a function answers nothing: the image
+// must not count on it, so it comes back changed.
+void lose_ax(Registers& regs) {
+  regs.set(UC_X86_REG_AX, static_cast<uint16_t>(~regs.get(UC_X86_REG_AX)));
+}
+
 void video_call(Emulation& emulation, Registers& regs) {
   model::Machine& machine = *emulation.machine;
   switch (regs.ah()) {
-    case 0x02: machine.set_cursor(regs.bh(), regs.dh(), regs.dl()); return;
+    case 0x02:
+      machine.set_cursor(regs.bh(), regs.dh(), regs.dl());
+      lose_ax(regs);
+      return;
     case 0x09:
       machine.write_char_attr(regs.bh(), regs.al(), regs.bl(), regs.get(UC_X86_REG_CX));
+      lose_ax(regs);
       return;
-    case 0x0A: machine.write_char(regs.bh(), regs.al(), regs.get(UC_X86_REG_CX)); return;
+    case 0x0A:
+      machine.write_char(regs.bh(), regs.al(), regs.get(UC_X86_REG_CX));
+      lose_ax(regs);
+      return;
     case 0x0F: {
       const bios::VideoMode mode = machine.get_video_mode();
       regs.set(UC_X86_REG_AX, static_cast<uint16_t>(mode.columns << 8 | mode.mode));
