@@ -26,17 +26,17 @@ VideoMode get_video_mode() {
   return {low_byte(answer.ax), high_byte(answer.ax), high_byte(answer.bx)};
 }
 
-// The page goes in as a whole BX, so that a loop of calls loads it once.
 void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
-  call({.ah = 0x02, .bx = word(page, 0), .dx = word(row, column)});
+  call({.ah = 0x02, .bh = page, .dx = word(row, column)});
 }
 
 void write_char_attr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
   call({.ah = 0x09, .al = character, .bx = word(page, attribute), .cx = count});
 }
 
+// BL, the colour in graphics modes, is not read in the text modes.
 void write_char(uint8_t page, uint8_t character, uint16_t count) {
-  call({.ah = 0x0A, .al = character, .bx = word(page, 0), .cx = count});
+  call({.ah = 0x0A, .al = character, .bh = page, .cx = count});
 }
 
 }  // namespace bios

@@ -1,5 +1,11 @@
 // The one way this build reaches DOS and the BIOS: a software interrupt made
 // from a block of registers.
+//
+// The compiled code is 32-bit code run with the operand size reversed: an
+// 8-bit or 16-bit move takes no prefix, a 32-bit one takes a prefix and a
+// 32-bit constant. So a register is loaded by the parts the service reads,
+// put into what the register holds now: `mov $0x30,%ah` for get-version
+// takes two bytes where `mov $0x3000,%eax` takes six.
 #pragma once
 
 #include <stdint.h>
@@ -8,8 +14,7 @@ namespace pc {
 
 // One byte register of the block (AH, AL, BH, ...): a value to load, or
 // none, in which case the byte goes in as it is, at the cost of no
-// instruction. Most services read a function number in AH and little else:
-// loading AH alone takes one short instruction where a word takes a long one.
+// instruction.
 struct Byte {
   constexpr Byte() = default;
   // Not explicit, so that a block reads {.ah = 0x30}.
@@ -20,22 +25,22 @@ struct Byte {
 };
 
 // One word register, for values that are not known byte by byte: handles,
-// counts, offsets. Loaded, it wins over the halves of the same register.
+// counts, offsets. Loaded, it wins over the bytes of the same register.
 struct Word {
   constexpr Word() = default;
   constexpr Word(uint16_t word) : value(word), loaded(true) {}
   // A near pointer: a .COM program's data shares its one segment with DS,
   // and its addresses are the offsets in it. It goes in as the whole 32-bit
-  // register, whose upper half is then 0: the compiler cannot move an
-  // address into a 16-bit register directly.
+  // register, whose upper half is then 0, as the compiler moves an address
+  // only into a whole register.
   Word(const void* pointer)
-      : value(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer))),
-        address(pointer),
-        loaded(true) {}
+      : value(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer))),
+        loaded(true),
+        whole_register(true) {}
 
-  uint16_t value = 0;
-  const void* address = nullptr;
+  uint32_t value = 0;
   bool loaded = false;
+  bool whole_register = false;
 };
 
 // What the handler is given, in the order a block names them.
@@ -52,7 +57,7 @@ struct Request {
 };
 
 // What a service may change besides AX and the flags, which every service
-// may change. The fewer, the more values the compiled code keeps in
+// may change. The less, the more values the compiled code keeps in
 // registers across the call.
 enum class Changes : uint8_t {
   Nothing,  // keeps BX, CX and DX, reads and writes none of the program's memory
@@ -80,7 +85,7 @@ inline constexpr uint16_t word(uint8_t high, uint8_t low) {
 }
 
 // What a register holds now, as a value that costs no instruction: the
-// empty asm claims to have set it. The request's parts are put into it.
+// empty asm claims to have set it.
 [[gnu::always_inline]] inline uint32_t eax_as_it_is() {
   uint32_t value;
   asm volatile("" : "=a"(value));
@@ -102,11 +107,7 @@ inline constexpr uint16_t word(uint8_t high, uint8_t low) {
   return value;
 }
 
-// A 32-bit register seen by words and by bytes. The compiled code is
-// 32-bit code run with the operand size reversed: a value put into the low
-// word or a byte of a register comes out as a 16-bit or 8-bit move, which
-// takes no prefix, where a whole register would be loaded by a 32-bit move
-// with a 32-bit constant.
+// A 32-bit register seen by its low word, and by its two low bytes.
 struct Words {
   uint16_t low;
   uint16_t upper;
@@ -122,10 +123,10 @@ struct Bytes {
 template <uint32_t (*as_it_is)()>
 [[gnu::always_inline]] inline uint32_t compose(const Word& whole, const Byte& high,
                                                const Byte& low) {
-  if (whole.address) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(whole.address));
+  if (whole.whole_register) return whole.value;
   if (whole.loaded) {
     Words words = __builtin_bit_cast(Words, as_it_is());
-    words.low = whole.value;
+    words.low = static_cast<uint16_t>(whole.value);
     return __builtin_bit_cast(uint32_t, words);
   }
   Bytes bytes = __builtin_bit_cast(Bytes, as_it_is());
@@ -145,39 +146,41 @@ template <uint32_t (*as_it_is)()>
 // registers the compiled code uses stay as they were. Always inlined, so
 // that the block lives in registers.
 //
-// A register the request leaves out is not named to the asm at all: named,
-// it would have to be claimed as set just before, and no value of the
-// compiled code could live in it across the call. The requests are
-// constants where this is inlined, so the tests below fold away and one asm
-// is left; each is right for every request that reaches it.
+// A register the request leaves out is not named to the asm: named, it
+// would have to be claimed as set just before, and no value of the compiled
+// code could live in it across the call. So there is one asm for each set
+// of registers the services load; the requests are constants where this is
+// inlined, so the tests fold away and one asm is left. Each is right for
+// every request that reaches it, a register it names but the request
+// leaves out going in as it is.
 template <uint8_t Number, Changes changes>
 [[gnu::always_inline]] inline Registers software_interrupt(const Request& request) {
   const bool with_bx = request.bx.loaded || request.bh.loaded || request.bl.loaded;
   const bool with_cx = request.cx.loaded;
   const bool with_dx = request.dx.loaded || request.dh.loaded || request.dl.loaded;
-  // DL alone goes in as the byte itself, which stays there for the code after.
-  const bool dl_alone = with_dx && !request.dx.loaded && !request.dh.loaded;
   uint32_t ax = compose<eax_as_it_is>({}, request.ah, request.al);
   bool carry;
-  if (changes == Changes::Nothing && !with_cx) {
-    if (!with_bx) {
-      if (!with_dx) {
-        asm volatile("int %[number]" : "+a"(ax), "=@ccc"(carry) : [number] "i"(Number) : "cc");
-      } else if (dl_alone) {
-        asm volatile("int %[number]"
-                     : "+a"(ax), "=@ccc"(carry)
-                     : [number] "i"(Number), "d"(request.dl.value)
-                     : "cc");
-      } else {
-        const uint32_t dx = compose<edx_as_it_is>(request.dx, request.dh, request.dl);
-        asm volatile("int %[number]"
-                     : "+a"(ax), "=@ccc"(carry)
-                     : [number] "i"(Number), "d"(dx)
-                     : "cc");
-      }
-      return {static_cast<uint16_t>(ax), 0, 0, carry};
+  if (changes == Changes::Nothing && !with_bx && !with_cx) {
+    if (!with_dx) {
+      asm volatile("int %[number]" : "+a"(ax), "=@ccc"(carry) : [number] "i"(Number) : "cc");
+    } else if (!request.dx.loaded && !request.dh.loaded) {
+      // DL alone goes in as the byte itself, which can stay there for the
+      // code after.
+      asm volatile("int %[number]"
+                   : "+a"(ax), "=@ccc"(carry)
+                   : [number] "i"(Number), "d"(request.dl.value)
+                   : "cc");
+    } else {
+      const uint32_t dx = compose<edx_as_it_is>(request.dx, request.dh, request.dl);
+      asm volatile("int %[number]"
+                   : "+a"(ax), "=@ccc"(carry)
+                   : [number] "i"(Number), "d"(dx)
+                   : "cc");
     }
-    const uint32_t bx = compose<ebx_as_it_is>(request.bx, request.bh, request.bl);
+    return {static_cast<uint16_t>(ax), 0, 0, carry};
+  }
+  uint32_t bx = compose<ebx_as_it_is>(request.bx, request.bh, request.bl);
+  if (changes == Changes::Nothing && !with_cx) {
     if (!with_dx) {
       asm volatile("int %[number]"
                    : "+a"(ax), "=@ccc"(carry)
@@ -192,7 +195,6 @@ template <uint8_t Number, Changes changes>
     }
     return {static_cast<uint16_t>(ax), static_cast<uint16_t>(bx), 0, carry};
   }
-  uint32_t bx = compose<ebx_as_it_is>(request.bx, request.bh, request.bl);
   uint32_t cx = compose<ecx_as_it_is>(request.cx, {}, {});
   if (changes == Changes::Nothing && !with_dx) {
     asm volatile("int %[number]"
