@@ -7,6 +7,8 @@
 namespace pager {
 
 inline constexpr uint8_t PAGE_LENGTH = 25;
+// With 1, a byte that fills the page would fill it again when taken again.
+inline constexpr uint8_t MIN_PAGE_LENGTH = 2;
 inline constexpr uint16_t READ_BLOCK_SIZE = 512;
 inline constexpr uint8_t STATUS_ROW = 24;
 inline constexpr uint8_t BANNER_LENGTH = 78;

@@ -36,6 +36,17 @@ void bind_console() {
   open_console(dos::Access::Write, dos::STANDARD_OUTPUT);
 }
 
+// On a screen lower than a PC's the page is one line advance less than its
+// rows, so that the page's first line is still in view at the banner. The
+// byte taken again at the start of a page must not fill it again: one line
+// advance is too few, and two on a screen of one column, where that byte
+// closes a line by itself.
+uint8_t page_length_for(uint8_t rows, uint8_t width) {
+  if (rows >= PAGE_LENGTH) return PAGE_LENGTH;
+  const uint8_t least = width == 1 ? MIN_PAGE_LENGTH + 1 : MIN_PAGE_LENGTH;
+  return rows < least ? least : rows;
+}
+
 }  // namespace
 
 void start_up() {
@@ -46,8 +57,8 @@ void start_up() {
     terminate(1);
   }
   bind_console();
-  pager_state.page_length = PAGE_LENGTH;
   pager_state.screen_width = bios::get_video_mode().columns;
+  pager_state.page_length = page_length_for(bios::screen_rows(), pager_state.screen_width);
   page_loop();
 }
 

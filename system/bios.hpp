@@ -14,6 +14,11 @@ struct VideoMode {
 };
 VideoMode get_video_mode();
 
+// Not an INT 10h service: the rows of text the screen shows. Every text mode
+// of a PC has 25, so there is nothing to ask its BIOS; a terminal may have
+// fewer.
+uint8_t screen_rows();
+
 // 02h: set cursor position on `page`.
 void set_cursor(uint8_t page, uint8_t row, uint8_t column);
 

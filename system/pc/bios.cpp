@@ -26,6 +26,11 @@ VideoMode get_video_mode() {
   return {low_byte(answer.ax), high_byte(answer.ax), high_byte(answer.bx)};
 }
 
+// A constant, so that the core's page length folds to 25 at link time.
+uint8_t screen_rows() {
+  return 25;
+}
+
 void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
   call({.ah = 0x02, .bh = page, .dx = word(row, column)});
 }

@@ -210,6 +210,11 @@ VideoMode get_video_mode() {
   return VideoMode{3, state.screen_width, 0};
 }
 
+uint8_t screen_rows() {
+  // The terminal's, read at start with the width.
+  return static_cast<uint8_t>(state.rows > 255 ? 255 : state.rows);
+}
+
 void set_cursor(uint8_t /*page*/, uint8_t row, uint8_t column) {
   posix::begin_operation();
   state.bios_row = row;

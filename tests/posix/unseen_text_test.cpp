@@ -1,0 +1,90 @@
+// Text the terminal would never show: a page longer than a short terminal,
+// control codes the terminal moves on and the count does not, a character
+// cut by a pause, text that moves the cursor or leaves a string open.
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/posix/pty_session.hpp"
+
+namespace {
+
+constexpr char BANNER[] =
+    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
+
+// The banner as a terminal `width` columns wide shows it on its bottom row.
+std::string banner_row(int width) {
+  std::string row = std::string(BANNER).substr(0, static_cast<size_t>(width));
+  row.resize(static_cast<size_t>(width), ' ');
+  return row;
+}
+
+std::string padded(const std::string& text, int width) {
+  std::string row = text;
+  row.resize(static_cast<size_t>(width), ' ');
+  return row;
+}
+
+// "L0001" and so on: as short as the narrowest terminal of the tables.
+std::string numbered(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "L%04d", n);
+  return text;
+}
+
+std::string numbered_lines(int first, int last) {
+  std::string text;
+  for (int n = first; n <= last; ++n) text += numbered(n) + "\n";
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// A page fits the terminal: on one lower than 25 rows, one line less than
+// its rows, so that the first line of every page is in view at the banner.
+
+struct Height {
+  int rows;
+  int lines_per_page;
+};
+
+void PrintTo(const Height& test, std::ostream* out) {
+  *out << test.rows << " rows";
+}
+
+class PageFitsTheTerminal : public testing::TestWithParam<Height> {};
+
+TEST_P(PageFitsTheTerminal, EveryLineOfEveryPageIsInViewAtItsBanner) {
+  const Height& test = GetParam();
+  constexpr int PAGES = 3;
+  const int lines = PAGES * test.lines_per_page;
+  // The last line has no line feed: on a page of one line it would fill one.
+  PtySession terminal(
+      SessionOptions().size(test.rows, 40).paging(numbered_lines(1, lines) + numbered(lines + 1)));
+  for (int page = 1; page <= PAGES; ++page) {
+    ASSERT_TRUE(terminal.wait_for_pause(page));
+    const int first = (page - 1) * test.lines_per_page + 1;
+    const int last = page * test.lines_per_page;
+    // The first page starts at the top of the screen, the later ones on the
+    // bottom row.
+    const int first_row = page == 1 ? 0 : test.rows - 1 - test.lines_per_page;
+    EXPECT_EQ(terminal.row(first_row), padded(numbered(first), 40)) << "page " << page;
+    EXPECT_EQ(terminal.row(first_row + test.lines_per_page - 1), padded(numbered(last), 40))
+        << "page " << page;
+    EXPECT_EQ(terminal.row(test.rows - 1), banner_row(40)) << "page " << page;
+    terminal.type(" ");
+  }
+  EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_EQ(terminal.pauses_seen(), PAGES);
+  EXPECT_EQ(terminal.row(test.rows - 1), padded(numbered(lines + 1), 40));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PageFitsTheTerminal,
+                         testing::Values(Height{24, 23}, Height{15, 14}, Height{3, 2}, Height{2, 1},
+                                         Height{25, 24}, Height{30, 24}),
+                         [](const testing::TestParamInfo<Height>& info) {
+                           return std::to_string(info.param.rows) + "_rows";
+                         });
+
+}  // namespace
