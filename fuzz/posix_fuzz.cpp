@@ -264,7 +264,7 @@ void check_layer_bytes(const std::string& bytes) {
   terminal.fed += bytes.size();
 }
 
-// Bytes of the text pass through as they are, the layer's own before them.
+// Bytes of the text pass through as sent, the layer's own before them.
 void take_output(const std::string* text) {
   const std::string fresh = stream(terminal.fed);
   if (text == nullptr) return check_layer_bytes(fresh);
@@ -374,6 +374,16 @@ void check_settled() {
 
 // ---- the operations ---------------------------------------------------------
 
+// What the text's bytes become on their way: a form feed returns the
+// carriage, as the pager's count has it, and a vertical tab moves nothing.
+std::string as_sent(const std::string& text) {
+  std::string sent;
+  for (char byte : text) {
+    if (byte != '\v') sent.push_back(byte == '\f' ? '\r' : byte);
+  }
+  return sent;
+}
+
 void show_text(Input& input, size_t length) {
   std::string text;
   for (size_t i = 0; i < length && !input.done(); ++i) {
@@ -381,8 +391,9 @@ void show_text(Input& input, size_t length) {
     dos::display_output(static_cast<uint8_t>(text.back()));
     check_buffer();
   }
-  scan_text(text);
-  take_output(&text);
+  const std::string sent = as_sent(text);
+  scan_text(sent);
+  take_output(&sent);
   check_followed_cursor();
 }
 

@@ -44,13 +44,11 @@ void control_byte(uint8_t byte) {
   switch (byte) {
     case '\r': state.cursor_column = 0; break;
     case '\n':
-    case '\v':
-    case '\f':
       // A line feed keeps the column; whether it gives up a wrap held back
       // differs between terminals, and on one between the bottom row and
       // the others.
       if (state.cursor_column == state.columns) state.cursor_column = UNKNOWN;
-      if (byte == '\n' && state.line_feed_returns) state.cursor_column = 0;
+      if (state.line_feed_returns) state.cursor_column = 0;
       break;
     case '\b':
       if (state.cursor_column == state.columns) {

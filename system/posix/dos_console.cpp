@@ -14,6 +14,7 @@
 #include "system/posix/process_end.hpp"
 #include "system/posix/terminal_mode.hpp"
 #include "system/posix/terminal_size.hpp"
+#include "system/posix/text_output.hpp"
 
 namespace posix {
 
@@ -72,8 +73,7 @@ void display_string(const char* text) {
 
 void display_output(uint8_t byte) {
   if (state.pausing) posix::end_pause();
-  posix::output_byte(byte);
-  posix::follow_output_byte(byte);
+  posix::show_text_byte(byte);
 }
 
 uint8_t flush_and_read_key() {

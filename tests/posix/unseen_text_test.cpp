@@ -87,4 +87,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, PageFitsTheTerminal,
                            return std::to_string(info.param.rows) + "_rows";
                          });
 
+// ---------------------------------------------------------------------------
+// Form feeds and vertical tabs: terminals move down a row for both, the
+// count for neither.
+
+TEST(ControlCodes, AFormFeedReturnsTheCarriageAndAVerticalTabMovesNothing) {
+  std::string text;
+  for (int n = 1; n <= 30; ++n) {
+    if (n == 5) text += "\f\n";  // a page mark on a line of its own
+    text += n == 10 ? "ab\fcd\n" : n == 11 ? "ef\vgh\n" : numbered(n) + "\n";
+  }
+  PtySession terminal(SessionOptions().paging(text));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  EXPECT_EQ(terminal.row(0), padded(numbered(1), 80));
+  EXPECT_EQ(terminal.row(4), padded("", 80));
+  EXPECT_EQ(terminal.row(10), padded("cd", 80));
+  EXPECT_EQ(terminal.row(11), padded("efgh", 80));
+  EXPECT_EQ(terminal.row(23), padded(numbered(23), 80));
+  EXPECT_EQ(terminal.row(24), banner_row(80));
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
 }  // namespace
