@@ -384,17 +384,41 @@ std::string as_sent(const std::string& text) {
   return sent;
 }
 
-void show_text(Input& input, size_t length) {
-  std::string text;
-  for (size_t i = 0; i < length && !input.done(); ++i) {
-    text.push_back(static_cast<char>(input.byte()));
-    dos::display_output(static_cast<uint8_t>(text.back()));
+// The text's bytes the layer holds back: those of a multi-byte character not
+// yet complete, and during a pause those that go before the byte the pager
+// takes again.
+std::string held_text() {
+  const auto* bytes = reinterpret_cast<const char*>(state.character);
+  const size_t length = state.character_length;
+  if (state.pausing) return std::string(bytes, length == 0 ? 0 : length - 1);
+  return state.pending_continuations != 0 ? std::string(bytes, length) : std::string();
+}
+
+int last_text_byte = -1;  // the last byte handed to display output, -1 before any
+
+void show_bytes(const std::string& text) {
+  const std::string held_before = held_text();
+  for (char byte : text) {
+    dos::display_output(static_cast<uint8_t>(byte));
+    last_text_byte = static_cast<unsigned char>(byte);
     check_buffer();
   }
-  const std::string sent = as_sent(text);
+  std::string sent = held_before + as_sent(text);
+  const std::string held_after = held_text();
+  require(sent.size() >= held_after.size() &&
+              sent.compare(sent.size() - held_after.size(), held_after.size(), held_after) == 0,
+          "only the end of the text is held back");
+  sent.resize(sent.size() - held_after.size());
   scan_text(sent);
   take_output(&sent);
   check_followed_cursor();
+}
+
+void show_text(Input& input, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length && !input.done(); ++i)
+    text.push_back(static_cast<char>(input.byte()));
+  show_bytes(text);
 }
 
 void wait_for_key() {
@@ -421,6 +445,9 @@ void pause_like_the_pager() {
   wait_for_key();
   bios::set_cursor(0, 24, 0);
   bios::write_char_attr(0, ' ', 0x07, 78);
+  // The byte that filled the page starts the new one, unless a line feed.
+  if (last_text_byte >= 0 && last_text_byte != '\n')
+    show_bytes(std::string(1, static_cast<char>(last_text_byte)));
 }
 
 void run_operation(Input& input) {
@@ -458,6 +485,7 @@ void start_layer(Input& input) {
   const uint8_t width = input.byte();
   const uint8_t switches = input.byte();
   new (&state) posix::PosixState{};
+  last_text_byte = -1;
   state.columns = columns == 0 ? 80 : columns;
   state.rows = rows % 60 + 1;
   state.screen_width = width == 0 ? static_cast<uint8_t>(state.columns) : width;

@@ -11,6 +11,7 @@
 #include "system/posix/plain_terminal.hpp"
 #include "system/posix/posix_state.hpp"
 #include "system/posix/terminal_size.hpp"
+#include "system/posix/text_output.hpp"
 
 namespace posix {
 
@@ -171,6 +172,7 @@ void end_pause() {
   settle_cursor();
   state.pausing = 0;
   state.cursor_row = UNKNOWN;  // the text moves it from here on
+  resume_text();
 }
 
 void redraw_after_resize() {

@@ -91,6 +91,7 @@ uint8_t flush_and_read_key() {
 }
 
 void terminate_with_return_code(uint8_t status) {
+  posix::send_held_character();
   posix::end_program(status);
 }
 

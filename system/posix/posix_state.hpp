@@ -67,6 +67,10 @@ struct PosixState {
   char output[OUTPUT_CAPACITY];  // bytes for the terminal not yet written
   size_t output_length = 0;      // bytes used in `output`
 
+  // --- the text on its way to the terminal ---
+  uint8_t character[4] = {};     // the multi-byte character the last text byte is part of
+  uint8_t character_length = 0;  // its bytes so far, held back while it is unfinished; 0: none
+
   // --- where the terminal's cursor is, as followed from what was sent ---
   volatile int cursor_column = 0;            // UNKNOWN, or the column; == columns: a wrap held back
   int cursor_row = UNKNOWN;                  // the row, known only after a cursor move of our own

@@ -1,5 +1,7 @@
 #include "system/posix/text_output.hpp"
 
+#include <string.h>
+
 namespace posix {
 
 namespace {
@@ -8,6 +10,10 @@ constexpr uint8_t VT = 0x0B;
 constexpr uint8_t FF = 0x0C;
 constexpr uint8_t CR = 0x0D;
 
+bool unfinished_character() {
+  return state.pending_continuations != 0;
+}
+
 }  // namespace
 
 void show_other_text_byte(uint8_t byte) {
@@ -15,8 +21,40 @@ void show_other_text_byte(uint8_t byte) {
   // only returns to column 0 there, and a vertical tab changes nothing.
   if (byte == VT) return;
   if (byte == FF) byte = CR;
-  output_byte(byte);
+  const bool was_unfinished = unfinished_character();
   follow_output_byte(byte);
+  const bool continues = was_unfinished && (byte & 0xC0) == 0x80;
+  if (!continues) {
+    // A character cut short goes as it is, before the byte that cut it.
+    if (was_unfinished)
+      output_bytes(reinterpret_cast<char*>(state.character), state.character_length);
+    state.character_length = 0;
+  }
+  if (!continues && !unfinished_character()) {
+    output_byte(byte);
+    return;
+  }
+  // Held back until the character is complete: a pause, whose own sequences
+  // would cut it, then sends none of it before the banner.
+  state.character[state.character_length++] = byte;
+  if (!unfinished_character())
+    output_bytes(reinterpret_cast<char*>(state.character), state.character_length);
+}
+
+void resume_text() {
+  if (state.character_length == 0) return;
+  uint8_t before[sizeof state.character];
+  const int count = state.character_length - 1;  // the last comes again
+  memcpy(before, state.character, sizeof before);
+  state.character_length = 0;
+  for (int i = 0; i < count; ++i) show_text_byte(before[i]);
+}
+
+void send_held_character() {
+  if (unfinished_character()) {
+    output_bytes(reinterpret_cast<char*>(state.character), state.character_length);
+  }
+  state.character_length = 0;
 }
 
 }  // namespace posix

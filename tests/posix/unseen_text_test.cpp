@@ -40,6 +40,17 @@ std::string numbered_lines(int first, int last) {
   return text;
 }
 
+std::string repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+std::string trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
 // ---------------------------------------------------------------------------
 // A page fits the terminal: on one lower than 25 rows, one line less than
 // its rows, so that the first line of every page is in view at the banner.
@@ -108,5 +119,54 @@ TEST(ControlCodes, AFormFeedReturnsTheCarriageAndAVerticalTabMovesNothing) {
   terminal.type(" ");
   EXPECT_EQ(terminal.finish().status, 0);
 }
+
+// ---------------------------------------------------------------------------
+// A pause inside a multi-byte character: the whole character starts the new
+// page, and nothing of it is cut on the old one.
+
+struct CutCharacter {
+  const char* name;
+  std::string line;      // the 24th line: its 80th byte fills the page
+  std::string old_page;  // that row at the banner
+  std::string new_page;  // the first row of the next page
+};
+
+void PrintTo(const CutCharacter& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class PauseInACharacter : public testing::TestWithParam<CutCharacter> {};
+
+TEST_P(PauseInACharacter, StartsTheNextPageWhole) {
+  const CutCharacter& test = GetParam();
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 23) + test.line + "\nnext page\n"));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  EXPECT_EQ(trimmed(terminal.row(22)), numbered(23));
+  EXPECT_EQ(trimmed(terminal.row(23)), test.old_page);
+  EXPECT_EQ(terminal.row(24), banner_row(80));
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_EQ(trimmed(terminal.row(21)), test.old_page);
+  EXPECT_EQ(trimmed(terminal.row(22)), test.new_page);
+  EXPECT_EQ(trimmed(terminal.row(23)), "next page");
+}
+
+const std::string HAN = "\xe6\xbc\xa2";    // three bytes, two columns
+const std::string SEVEN = "\xe4\xb8\x83";  // likewise
+const std::string E_ACUTE = "\xc3\xa9";    // two bytes, one column
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, PauseInACharacter,
+    testing::Values(
+        // Bytes 79 and 80 are the first two of SEVEN.
+        CutCharacter{"after_its_second_byte", repeated(HAN, 26) + SEVEN + repeated(HAN, 13),
+                     repeated(HAN, 26), SEVEN + repeated(HAN, 13)},
+        CutCharacter{"after_its_first_byte", std::string(79, 'a') + E_ACUTE + "bc",
+                     std::string(79, 'a'), E_ACUTE + "bc"},
+        // Complete on the old page; the byte taken again alone would be no
+        // character on the new one.
+        CutCharacter{"by_its_last_byte", "ab" + repeated(HAN, 26) + "cd", "ab" + repeated(HAN, 26),
+                     HAN + "cd"}),
+    [](const testing::TestParamInfo<CutCharacter>& info) { return std::string(info.param.name); });
 
 }  // namespace
