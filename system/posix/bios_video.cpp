@@ -107,17 +107,18 @@ void draw_dirty_cells() {
 
 // The first video operation after text starts a pause. The banner must not
 // cover text the user has not seen, so unless the cursor stands at the start
-// of a row (the DOS console would have wrapped already) a fresh one is
-// taken first.
+// of a row the text flowed down to (the DOS console would have wrapped
+// already) a fresh one is taken first.
 void begin_operation() {
   if (ask_size_if_resized()) state.cursor_row = UNKNOWN;
   if (state.pausing) return;
   state.pausing = 1;
-  if (state.cursor_column != 0) send(CARRIAGE_RETURN_LINE_FEED);
+  end_text_sequences();
+  if (state.cursor_column != 0 || state.text_moved_row) send(CARRIAGE_RETURN_LINE_FEED);
   state.cursor_column = 0;
+  state.text_moved_row = false;
   state.cursor_row = UNKNOWN;
   state.rendition = Rendition::Unknown;  // the text may have set colours
-  end_text_sequences();
 }
 
 // The cells a write covers: they stop at the end of the BIOS row.

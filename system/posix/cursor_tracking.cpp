@@ -40,6 +40,19 @@ void advance(int width) {
   state.cursor_column = column + width > state.columns ? width : column + width;
 }
 
+// Final bytes of a control sequence that leave the cursor on its row: the
+// renditions, the erasures, the moves along the row, the repeat of a
+// character (which flows like text), the modes and the reports.
+bool keeps_row(uint8_t final_byte) {
+  return strchr("mKJXP@CDG`aIZbhlnc", final_byte) != nullptr;
+}
+
+// The same for an escape sequence: saving the cursor, the keypad modes, and
+// the index and next line, which move down as a line feed does.
+bool escape_keeps_row(uint8_t final_byte) {
+  return strchr("7=>DE", final_byte) != nullptr;
+}
+
 void control_byte(uint8_t byte) {
   switch (byte) {
     case '\r': state.cursor_column = 0; break;
@@ -68,6 +81,14 @@ void control_byte(uint8_t byte) {
   }
 }
 
+// Some terminals still carry out the sequence's final byte, others drop it:
+// the cursor may be anywhere.
+void break_sequence() {
+  state.escape_state = BROKEN_SEQUENCE;
+  state.cursor_column = UNKNOWN;
+  state.text_moved_row = true;
+}
+
 void escape_byte(uint8_t byte) {
   switch (state.escape_state) {
     case ESCAPE:
@@ -80,6 +101,7 @@ void escape_byte(uint8_t byte) {
       } else {
         state.escape_state = GROUND;
         state.cursor_column = UNKNOWN;  // ESC 8, ESC M, ESC E and the like move it
+        if (!escape_keeps_row(byte)) state.text_moved_row = true;
       }
       break;
     case ESCAPE_INTERMEDIATE:
@@ -90,9 +112,9 @@ void escape_byte(uint8_t byte) {
     case CONTROL_SEQUENCE_INTERMEDIATE:
       if (byte >= 0x40 && byte <= 0x7E) {
         // SGR only changes colours; every other final byte may move the cursor.
-        if (byte != 'm' || state.escape_state == CONTROL_SEQUENCE_INTERMEDIATE) {
-          state.cursor_column = UNKNOWN;
-        }
+        const bool intermediate = state.escape_state == CONTROL_SEQUENCE_INTERMEDIATE;
+        if (byte != 'm' || intermediate) state.cursor_column = UNKNOWN;
+        if (!keeps_row(byte) || intermediate) state.text_moved_row = true;
         state.escape_state = GROUND;
       } else if (byte >= 0x20 && byte <= 0x2F) {
         state.escape_state = CONTROL_SEQUENCE_INTERMEDIATE;
@@ -100,8 +122,7 @@ void escape_byte(uint8_t byte) {
                  (state.escape_state == CONTROL_SEQUENCE_PARAMETER && byte >= 0x3C)) {
         // A parameter after an intermediate, or a private marker after a
         // parameter: terminals part ways.
-        state.escape_state = BROKEN_SEQUENCE;
-        state.cursor_column = UNKNOWN;
+        break_sequence();
       } else if (byte < 0x3C) {
         state.escape_state = CONTROL_SEQUENCE_PARAMETER;
       }
@@ -197,8 +218,8 @@ void sequence_byte(uint8_t byte) {
     // In a string, bytes from A0h up are its text; C1 bytes there, ST aside,
     // leave the terminals in doubt.
     if (in_string && !state.utf8 && byte == 0x9C) state.escape_state = GROUND;
-    if (!in_string) state.escape_state = BROKEN_SEQUENCE;
-    if (!in_string || (!state.utf8 && byte < 0xA0)) state.cursor_column = UNKNOWN;
+    if (!in_string) break_sequence();
+    if (!state.utf8 && byte < 0xA0) state.cursor_column = UNKNOWN;
   } else if (escape == BROKEN_SEQUENCE) {
     if (byte == ESC) state.escape_state = ESCAPE;
     if (byte >= 0x40) state.escape_state = GROUND;

@@ -72,8 +72,10 @@ struct PosixState {
   uint8_t character_length = 0;  // its bytes so far, held back while it is unfinished; 0: none
 
   // --- where the terminal's cursor is, as followed from what was sent ---
-  volatile int cursor_column = 0;            // UNKNOWN, or the column; == columns: a wrap held back
-  int cursor_row = UNKNOWN;                  // the row, known only after a cursor move of our own
+  volatile int cursor_column = 0;  // UNKNOWN, or the column; == columns: a wrap held back
+  int cursor_row = UNKNOWN;        // the row, known only after a cursor move of our own
+  bool text_moved_row = false;  // since the last pause the text may have moved the cursor to a row
+                                // it chose, rather than down the rows as text flows
   Rendition rendition = Rendition::Unknown;  // the graphic rendition last set
   uint32_t pending_code_point = 0;           // a multi-byte character's bits so far
   int pending_continuations = 0;             // continuation bytes it still needs

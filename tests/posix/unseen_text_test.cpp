@@ -169,4 +169,44 @@ INSTANTIATE_TEST_SUITE_P(
                      HAN + "cd"}),
     [](const testing::TestParamInfo<CutCharacter>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// Text that moves the cursor: after it the place is unknown, and a fresh row
+// is taken before the banner. Colours and erasures move nothing.
+
+struct LastLine {
+  const char* name;
+  std::string bytes;  // the last line of the second page, up to its line feed
+  std::string shown;  // how the terminal shows it
+};
+
+void PrintTo(const LastLine& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class TextMovingTheCursor : public testing::TestWithParam<LastLine> {};
+
+TEST_P(TextMovingTheCursor, LeavesTheWholePageInView) {
+  const LastLine& test = GetParam();
+  PtySession terminal(
+      SessionOptions().paging(numbered_lines(1, 47) + test.bytes + "\n" + numbered_lines(49, 60)));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_for_pause(2));
+  EXPECT_EQ(trimmed(terminal.row(0)), numbered(25));
+  EXPECT_EQ(trimmed(terminal.row(22)), numbered(47));
+  EXPECT_EQ(trimmed(terminal.row(23)), test.shown);
+  EXPECT_EQ(terminal.row(24), banner_row(80));
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TextMovingTheCursor,
+    testing::Values(
+        LastLine{"cursor_up", "line 48: last of page two\x1b[A", "line 48: last of page two"},
+        LastLine{"reverse_index", "line 48: last of page two\x1bM", "line 48: last of page two"},
+        // As grep colours a match: no blank row, no line lost.
+        LastLine{"colour_and_erasure", "line 48 \x1b[01;31m\x1b[Kred\x1b[m\x1b[K", "line 48 red"}),
+    [](const testing::TestParamInfo<LastLine>& info) { return std::string(info.param.name); });
+
 }  // namespace
