@@ -181,8 +181,11 @@ std::string agree_on_width(const std::string& sequence) {
 // outside UTF-8 it takes FFh for a DEL in the right half and shows nothing,
 // where a Latin-1 terminal shows a letter, as for FEh; in UTF-8 it still
 // reads F8h..FDh as the lead bytes of five- and six-byte forms, where today's
-// decoders show one replacement character at once. And a terminal that
-// turns LF into CR LF on output does it for every byte.
+// decoders show one replacement character at once. Outside UTF-8 it takes
+// 80h..9Fh for C1 controls, which a UTF-8 terminal, whatever the locale says,
+// reads as parts of characters: the layer counts on neither, and libvterm is
+// shown nothing for them. And a terminal that turns LF into CR LF on output
+// does it for every byte.
 void feed(const std::string& bytes) {
   if (terminal.incomparable) return;  // nothing more to compare with
   std::string shown;
@@ -204,6 +207,8 @@ void feed(const std::string& bytes) {
       shown.append("\xef\xbf\xbd");
     } else if (state.utf8 && code >= 0xC0) {
       sequence.push_back(byte);
+    } else if (!state.utf8 && code >= 0x80 && code < 0xA0) {
+      continue;
     } else {
       shown.push_back(code == 0xFF && !state.utf8 ? '\xfe' : byte);
     }
@@ -286,7 +291,7 @@ void scan_text(const std::string& text) {
   using Scan = Terminal::Scan;
   char previous = '\0';
   for (char byte : text) {
-    const bool c1 = state.utf8 ? previous == '\xc2' : true;
+    const bool c1 = state.utf8 && previous == '\xc2';  // the others are kept from libvterm
     // HTS, SOS, PM and APC as C1 controls.
     if (c1 && std::string("\x88\x98\x9e\x9f").find(byte) != std::string::npos) {
       terminal.incomparable = true;

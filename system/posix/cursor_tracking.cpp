@@ -215,9 +215,8 @@ void sequence_byte(uint8_t byte) {
     state.escape_state = GROUND;
     state.cursor_column = UNKNOWN;
   } else if (byte >= 0x80) {
-    // In a string, bytes from A0h up are its text; C1 bytes there, ST aside,
-    // leave the terminals in doubt.
-    if (in_string && !state.utf8 && byte == 0x9C) state.escape_state = GROUND;
+    // In a string, bytes from A0h up are its text; C1 bytes there, ST
+    // included, leave the terminals in doubt, and the pause ends the string.
     if (!in_string) break_sequence();
     if (!state.utf8 && byte < 0xA0) state.cursor_column = UNKNOWN;
   } else if (escape == BROKEN_SEQUENCE) {
@@ -261,7 +260,11 @@ void follow_other_byte(uint8_t byte) {
   } else if (byte >= 0xA0) {
     advance(1);
   } else {
-    c1_control(byte);
+    // Outside UTF-8: a C1 control to a terminal that is not UTF-8 either,
+    // part of a character to one that is. It starts no sequence here: where
+    // a terminal does swallow the text after it, the column is overrated,
+    // which costs a blank row, never a hidden line.
+    state.cursor_column = UNKNOWN;
   }
 }
 

@@ -73,8 +73,9 @@ std::string unique_path(const char* what) {
 }
 
 // The program's environment: the test's, with the session's terminal type
-// and a UTF-8 locale.
-std::vector<std::string> program_environment(const std::optional<std::string>& terminal_type) {
+// and locale.
+std::vector<std::string> program_environment(const std::optional<std::string>& terminal_type,
+                                             const std::optional<std::string>& locale) {
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
@@ -84,7 +85,7 @@ std::vector<std::string> program_environment(const std::optional<std::string>& t
     variables.push_back(variable);
   }
   if (terminal_type) variables.push_back("TERM=" + *terminal_type);
-  variables.push_back("LANG=C.UTF-8");
+  if (locale) variables.push_back("LANG=" + *locale);
   return variables;
 }
 
@@ -184,7 +185,7 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
   vterm_set_utf8(vterm_, 1);
   vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
 
-  std::vector<std::string> environment = program_environment(options.terminal_type);
+  std::vector<std::string> environment = program_environment(options.terminal_type, options.locale);
   std::vector<char*> environment_pointers = pointers(environment);
   std::vector<std::string> argument_strings = {BRAMTOK_PATH};
   argument_strings.insert(argument_strings.end(), options.arguments.begin(),

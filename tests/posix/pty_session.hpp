@@ -33,6 +33,7 @@ struct SessionOptions {
   bool nonblocking_input = false;      // the shell left O_NONBLOCK on the data's descriptor
   std::vector<std::string> arguments;  // the command line after the program's name
   std::optional<std::string> terminal_type = "xterm-256color";  // TERM; none: unset
+  std::optional<std::string> locale = "C.UTF-8";                // LANG; none: unset
   std::string directory;    // the program's working directory, if not ours
   int open_file_limit = 0;  // RLIMIT_NOFILE for the program, if not 0
 
@@ -66,6 +67,10 @@ struct SessionOptions {
   }
   SessionOptions& of_type(const std::optional<std::string>& type) {
     terminal_type = type;
+    return *this;
+  }
+  SessionOptions& in_locale(const std::optional<std::string>& name) {
+    locale = name;
     return *this;
   }
 };

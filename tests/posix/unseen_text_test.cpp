@@ -2,6 +2,7 @@
 // control codes the terminal moves on and the count does not, a character
 // cut by a pause, text that moves the cursor or leaves a string open.
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -208,5 +209,27 @@ INSTANTIATE_TEST_SUITE_P(
         // As grep colours a match: no blank row, no line lost.
         LastLine{"colour_and_erasure", "line 48 \x1b[01;31m\x1b[Kred\x1b[m\x1b[K", "line 48 red"}),
     [](const testing::TestParamInfo<LastLine>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Outside a UTF-8 locale, a byte from 80h to 9Fh is a C1 control only to a
+// terminal that is not UTF-8 either: the column is unknown after it.
+
+TEST(EightBitLocale, AByteThatMayBeAControlLeavesTheColumnUnknown) {
+  const std::string digits =
+      "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+  // "s" with an acute accent in UTF-8: its second byte would be a CSI.
+  PtySession terminal(
+      SessionOptions()
+          .in_locale(std::nullopt)
+          .paging(numbered_lines(1, 46) + "\xc5\x9b\n" + digits + "\n" + numbered_lines(49, 60)));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_for_pause(2));
+  EXPECT_EQ(trimmed(terminal.row(22)), "\xc5\x9b");
+  EXPECT_EQ(terminal.row(23), digits);
+  EXPECT_EQ(terminal.row(24), banner_row(80));
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+}
 
 }  // namespace
