@@ -240,13 +240,17 @@ bool is_final(char byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
 
-// The layer sends only control sequences, CR, LF and printable ASCII
-// glyphs; a glyph must land on the row the cursor stands on.
+// The layer sends only control sequences, CR, LF, printable ASCII glyphs and
+// the end of a string (CAN, ST); a glyph must land on the row the cursor
+// stands on.
 void check_layer_bytes(const std::string& bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     const char byte = bytes[i];
-    if (byte == '\x1b') {
+    if (bytes.compare(i, 3, "\x18\x1b\\") == 0) {
+      feed(bytes.substr(i, 3));
+      i += 3;
+    } else if (byte == '\x1b') {
       require(i + 1 < bytes.size() && bytes[i + 1] == '[', "the layer sends only CSI sequences");
       size_t end = i + 2;
       while (end < bytes.size() && is_parameter(bytes[end])) ++end;

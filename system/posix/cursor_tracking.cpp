@@ -5,6 +5,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "system/posix/escape_sequences.hpp"
+#include "system/posix/output_buffer.hpp"
 #include "system/posix/posix_state.hpp"
 
 namespace posix {
@@ -18,11 +20,13 @@ enum EscapeState : uint8_t {
   CONTROL_SEQUENCE,               // after ESC [
   CONTROL_SEQUENCE_PARAMETER,     // after ESC [ and a digit, ':' or ';'
   CONTROL_SEQUENCE_INTERMEDIATE,  // after ESC [, parameters and a byte 20h..2Fh
-  CONTROL_STRING,                 // after ESC ] and the like, up to BEL or ST
-  CONTROL_STRING_ESCAPE,
-  BROKEN_SEQUENCE,  // a byte from 80h up came inside a sequence: see sequence_byte
+  CONTROL_STRING,                 // after ESC P, ESC _, ESC ^ or ESC X, up to ST
+  OPERATING_SYSTEM_COMMAND,       // after ESC ], up to BEL or ST
+  CONTROL_STRING_ESCAPE,          // after an ESC in either
+  BROKEN_SEQUENCE,                // a byte from 80h up came inside a sequence: see sequence_byte
 };
 
+constexpr uint8_t BEL = 0x07;
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t CAN = 0x18;
 constexpr uint8_t SUB = 0x1A;
@@ -95,7 +99,8 @@ void escape_byte(uint8_t byte) {
       if (byte == '[') {
         state.escape_state = CONTROL_SEQUENCE;
       } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
-        state.escape_state = CONTROL_STRING;
+        state.escape_state = byte == ']' ? OPERATING_SYSTEM_COMMAND : CONTROL_STRING;
+        state.string_opened = true;
       } else if (byte >= 0x20 && byte <= 0x2F) {
         state.escape_state = ESCAPE_INTERMEDIATE;
       } else {
@@ -128,7 +133,7 @@ void escape_byte(uint8_t byte) {
       }
       break;
     case CONTROL_STRING:
-      if (byte == 0x07) state.escape_state = GROUND;
+    case OPERATING_SYSTEM_COMMAND:
       if (byte == ESC) state.escape_state = CONTROL_STRING_ESCAPE;
       break;
     default:  // CONTROL_STRING_ESCAPE: ESC \ ends the string; any other ESC
@@ -209,7 +214,8 @@ void utf8_byte(uint8_t byte) {
 // cursor until the sequence has surely ended.
 void sequence_byte(uint8_t byte) {
   const uint8_t escape = state.escape_state;
-  const bool in_string = escape == CONTROL_STRING || escape == CONTROL_STRING_ESCAPE;
+  const bool in_string = escape == CONTROL_STRING || escape == OPERATING_SYSTEM_COMMAND ||
+                         escape == CONTROL_STRING_ESCAPE;
   if (byte == DEL) return;
   if (byte == CAN || byte == SUB) {
     state.escape_state = GROUND;
@@ -226,8 +232,12 @@ void sequence_byte(uint8_t byte) {
     state.escape_state = ESCAPE;
   } else if (byte < 0x20 && byte != ESC && !in_string) {
     control_byte(byte);
-  } else if (byte < 0x20 && byte != ESC && byte != 0x07) {
-    state.cursor_column = UNKNOWN;  // in a string, carried out by some terminals only
+  } else if (byte == BEL && escape == OPERATING_SYSTEM_COMMAND) {
+    state.escape_state = GROUND;  // BEL ends an OSC, and no other string
+  } else if (byte < 0x20 && byte != ESC) {
+    // In a string: carried out by some terminals only, or, as BEL in a
+    // device control string, taken by some for its end.
+    state.cursor_column = UNKNOWN;
   } else {
     escape_byte(byte);
   }
@@ -263,12 +273,21 @@ void follow_other_byte(uint8_t byte) {
     // Outside UTF-8: a C1 control to a terminal that is not UTF-8 either,
     // part of a character to one that is. It starts no sequence here: where
     // a terminal does swallow the text after it, the column is overrated,
-    // which costs a blank row, never a hidden line.
+    // which costs a blank row, never a hidden line; and the pause ends a
+    // string it may have opened.
     state.cursor_column = UNKNOWN;
+    if (byte == 0x90 || byte == 0x98 || byte >= 0x9D) state.string_opened = true;
   }
 }
 
 void end_text_sequences() {
+  // Terminals part ways on how a string ends (BEL, CAN, a second ESC): once
+  // the text opened one, the pause ends it as every terminal honours, or
+  // else the banner would be taken into it, and all the pages after.
+  // A plain terminal reads no sequence: it is sent none.
+  if (state.string_opened && !state.plain_terminal)
+    output_bytes(END_OF_STRING, sizeof END_OF_STRING - 1);
+  state.string_opened = false;
   state.escape_state = GROUND;
   state.pending_continuations = 0;
 }

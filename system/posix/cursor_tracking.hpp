@@ -29,8 +29,9 @@ inline void follow_output_byte(uint8_t byte) {
   state.cursor_column = column + 1 > state.columns ? 1 : column + 1;
 }
 
-// The layer's own sequences follow the text: their ESC ends any sequence or
-// character the text left open.
+// A pause begins: the layer's own sequences follow the text. Their ESC ends
+// any sequence or character the text left open; a string the text opened is
+// ended first, since some terminals go on with a string through an ESC.
 void end_text_sequences();
 
 // The cursor was moved by something the layer cannot follow.

@@ -12,6 +12,9 @@ inline constexpr char SHOW_CURSOR[] = "\x1b[?25h";
 inline constexpr char CARRIAGE_RETURN_LINE_FEED[] = "\r\n";
 // EL 2: the cursor's whole row is blanked; the cursor does not move.
 inline constexpr char ERASE_LINE[] = "\x1b[2K";
+// CAN, which gives up any sequence or string on a VT100-compatible terminal,
+// then ST, by which the others end a string; each does nothing outside one.
+inline constexpr char END_OF_STRING[] = "\x18\x1b\\";
 
 // CUP: "ESC [ row ; column H", both counted from 1. Fills `out`, which must
 // hold CURSOR_POSITION_SIZE bytes, and gives the length.

@@ -81,6 +81,7 @@ struct PosixState {
   int pending_continuations = 0;             // continuation bytes it still needs
   uint32_t pending_minimum = 0;              // its least value in that many bytes
   uint8_t escape_state = 0;                  // where in an escape sequence the output is
+  bool string_opened = false;                // the text opened a string since the last pause
   bool utf8 = false;                         // the locale's characters are UTF-8
 
   // --- the terminal's size ---

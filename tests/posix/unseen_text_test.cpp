@@ -1,6 +1,7 @@
 // Text the terminal would never show: a page longer than a short terminal,
 // control codes the terminal moves on and the count does not, a character
-// cut by a pause, text that moves the cursor or leaves a string open.
+// cut by a pause, text that moves the cursor, and bytes that may be controls.
+// (Strings the text leaves open are tried in tmux: tmux_open_strings.sh.)
 #include <cstdio>
 #include <optional>
 #include <ostream>
