@@ -36,15 +36,16 @@ set(CPACK_PACKAGE_CONTACT "${BRAMTOK_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${BRAMTOK_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pager filter that shows text one screenful at a time")
 set(CPACK_PACKAGE_DESCRIPTION "\
-bramtok copies its standard input to the terminal and stops after every
-page: a reverse-video banner on the bottom row waits for one key, then the
-next page follows. It ends at the end of its input or at the first Ctrl-Z
+bramtok copies the files named, or its standard input, to the terminal and
+stops after every page: a reverse-video banner on the bottom row waits for
+one key, then the next page follows. It ends at the end of its input or at the first Ctrl-Z
 byte; Ctrl-C ends it at any time. The keys come from the terminal, so text
 can be piped into it.
 
-It counts lines and columns itself, by fixed rules, and pages byte for byte
-as BRAMTOK.COM, its build for MS-DOS 2.0 and later, does. BRAMTOK.COM comes
-with the package, for DOSBox or a DOS machine.")
+It counts lines and columns itself, by the fixed rules of BRAMTOK.COM, its
+build for MS-DOS 2.0 and later; a terminal of fewer than 25 rows gets
+pages that fit it. BRAMTOK.COM comes with the package, for DOSBox or a DOS
+machine.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
