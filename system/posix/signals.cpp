@@ -65,6 +65,20 @@ void install(int signal, void (*handler)(int), bool restart) {
 
 }  // namespace
 
+sigset_t hold_restoring_signals() {
+  sigset_t restoring;
+  sigemptyset(&restoring);
+  for (const int signal : ENDING_SIGNALS) sigaddset(&restoring, signal);
+  sigaddset(&restoring, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &restoring, &before);
+  return before;
+}
+
+void release_signals(const sigset_t& before) {
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 void install_signal_handlers() {
   for (const int signal : ENDING_SIGNALS) install(signal, on_ending_signal, true);
   // Not restarted: the key wait wakes up to draw the pause again.

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "system/posix/signals.hpp"
+
 namespace posix {
 
 namespace {
@@ -24,14 +26,17 @@ termios settings_for(TerminalMode mode) {
   return settings;
 }
 
+// A mode counts as applied only once tcsetattr has succeeded: from the
+// background it is stopped by SIGTTOU and must be tried again. The signals
+// that restore are held meanwhile, so that none finds the change done but
+// not noted. A failure otherwise means the terminal went away; the next read
+// or write says so.
 void apply(TerminalMode mode) {
   if (!state.found_saved || state.applied == mode) return;
   const termios settings = settings_for(mode);
-  // Noted first: a signal arriving in between then restores, which is
-  // harmless, instead of wrongly finding nothing to restore.
-  state.applied = mode;
-  // A failure means the terminal went away; the next read or write says so.
-  tcsetattr(state.tty_in, TCSANOW, &settings);
+  const sigset_t before = hold_restoring_signals();
+  if (tcsetattr(state.tty_in, TCSANOW, &settings) == 0) state.applied = mode;
+  release_signals(before);
 }
 
 }  // namespace
@@ -54,8 +59,8 @@ void reapply_mode() {
 }
 
 void restore_terminal() {
-  if (state.found_saved && state.applied != TerminalMode::AsFound) {
-    tcsetattr(state.tty_in, TCSANOW, &state.found_mode);
+  if (state.found_saved && state.applied != TerminalMode::AsFound &&
+      tcsetattr(state.tty_in, TCSANOW, &state.found_mode) == 0) {
     state.applied = TerminalMode::AsFound;
   }
   if (state.found_input_flags != UNKNOWN) {

@@ -1,0 +1,71 @@
+// bramtok under a real interactive shell's job control: started in the
+// background, stopped and continued in the background or the foreground,
+// resized and reconfigured while stopped, started with signals ignored.
+// Each run ends with the terminal as the shell had it.
+#include <signal.h>
+#include <termios.h>
+
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/posix/shell_session.hpp"
+#include "tests/posix/terminal_settings.hpp"
+
+namespace {
+
+const std::string BRAMTOK = BRAMTOK_PATH;
+
+// Sixty numbered lines, in a file of the session: three pauses.
+std::string text_file(const ShellSession& shell) {
+  const std::string path = shell.path("text");
+  std::ofstream file(path);
+  for (int n = 1; n <= 60; ++n) file << "line " << n << "\n";
+  return path;
+}
+
+std::string padded(const std::string& text, int width) {
+  std::string row = text;
+  row.resize(static_cast<size_t>(width), ' ');
+  return row;
+}
+
+bool key_wait_mode(const termios& settings) {
+  return (settings.c_lflag & (ECHO | ICANON)) == 0;
+}
+
+#define SKIP_WITHOUT_SHELL() \
+  if (!ShellSession::available()) GTEST_SKIP() << "dash is not installed"
+
+// From the pause the second page follows with one key, no Enter, and the
+// third page ends the run.
+void page_to_the_end(ShellSession& shell, int pause, int width) {
+  shell.type("x");
+  ASSERT_TRUE(shell.wait_for_pause(pause + 1));
+  EXPECT_EQ(shell.row(shell.rows() - 2), padded("line 48", width));
+  shell.type("x");
+  ASSERT_TRUE(shell.wait_for_end());
+  ASSERT_TRUE(shell.wait_for_prompt());
+}
+
+TEST(JobControl, StartedInTheBackgroundItTakesTheKeyWaitModeAtFg) {
+  SKIP_WITHOUT_SHELL();
+  ShellSession shell(25, 80);
+  const std::string text = text_file(shell);
+  ASSERT_TRUE(shell.wait_for_prompt());
+  const termios found = shell.settings();
+  ASSERT_TRUE(shell.run(BRAMTOK + " < " + text + " &"));
+  ASSERT_TRUE(shell.wait_for_stop());  // before it changed anything
+  expect_same_settings(found, shell.settings());
+  EXPECT_EQ(shell.pauses_seen(), 0);
+
+  ASSERT_TRUE(shell.run("fg"));
+  ASSERT_TRUE(shell.wait_for_pause(1));
+  ASSERT_TRUE(key_wait_mode(shell.settings()));
+  page_to_the_end(shell, 1, 80);
+  expect_same_settings(found, shell.settings());
+}
+
+}  // namespace
