@@ -32,10 +32,11 @@ void take_rest_of_sequence() {
   if (poll(&ready, 1, 0) == 1) (void)!read(state.tty_in, rest, sizeof rest);
 }
 
-// Reads one key; a resize or a stop meanwhile draws the pause again. Only
+// Reads one key; a resize, or a continue after `continues` (a stop),
+// meanwhile draws the pause again, once the job is in the foreground. Only
 // the key is taken: what is typed with it stays for the next read, as keys
 // wait in the PC's type-ahead buffer.
-uint8_t read_key() {
+uint8_t read_key(sig_atomic_t continues) {
   uint8_t key;
   for (;;) {
     const ssize_t got = read(state.tty_in, &key, 1);
@@ -44,9 +45,10 @@ uint8_t read_key() {
       return key;
     }
     if (got == 0 || errno != EINTR) end_terminal_lost();
-    if (state.continued) {
-      state.continued = 0;
-      reapply_mode();
+    if (state.continues != continues) {
+      continues = state.continues;
+      wait_for_foreground();
+      take_terminal_back();
       redraw_after_stop();
       flush_output();
     } else if (ask_size_if_resized()) {
@@ -79,11 +81,11 @@ void display_output(uint8_t byte) {
 uint8_t flush_and_read_key() {
   // The type-ahead goes before the banner is sent: a key pressed once the
   // banner is in view is never thrown away.
+  const sig_atomic_t continues = state.continues;
   tcflush(state.tty_in, TCIFLUSH);
-  state.continued = 0;
   posix::settle_cursor();
   posix::flush_output();
-  const uint8_t key = posix::read_key();
+  const uint8_t key = posix::read_key(continues);
   // With the terminal's signal keys switched off by the user, Ctrl-C still
   // ends the program here, as on DOS.
   if (key == posix::CTRL_C) posix::end_by_signal(SIGINT);

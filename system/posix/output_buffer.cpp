@@ -6,6 +6,7 @@
 
 #include "system/posix/posix_state.hpp"
 #include "system/posix/process_end.hpp"
+#include "system/posix/terminal_mode.hpp"
 
 namespace posix {
 
@@ -20,10 +21,17 @@ void output_bytes(const char* bytes, size_t count) {
 }
 
 void flush_output() {
+  // After a stop the mode comes back before anything is written; a job
+  // continued in the background stops there until it is in the foreground.
+  if (state.applied != state.wanted) [[unlikely]]
+    take_terminal_back();
   size_t done = 0;
   while (done < state.output_length) {
     const ssize_t written = write(state.tty_out, state.output + done, state.output_length - done);
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EINTR) {
+      take_terminal_back();
+      continue;
+    }
     if (written <= 0) {
       discard_output();
       end_terminal_lost();

@@ -42,7 +42,7 @@ struct PosixState {
   bool found_saved = false;  // found_mode holds the settings as found
   termios found_mode{};      // the terminal's settings at start
   volatile TerminalMode applied = TerminalMode::AsFound;  // the settings in force now
-  volatile TerminalMode wanted = TerminalMode::AsFound;   // what a SIGCONT puts back
+  volatile TerminalMode wanted = TerminalMode::AsFound;   // what is put back after a stop
   bool line_feed_returns = true;  // the terminal's output turns LF into CR LF (OPOST, ONLCR)
   bool plain_terminal = false;    // TERM names no terminal type: no escape sequence is sent
 
@@ -88,7 +88,7 @@ struct PosixState {
   int rows = BIOS_ROWS;                 // terminal rows, as last asked
   int columns = 80;                     // terminal columns, as last asked
   volatile sig_atomic_t resized = 0;    // SIGWINCH came since the size was asked
-  volatile sig_atomic_t continued = 0;  // SIGCONT came since the last key wait began
+  volatile sig_atomic_t continues = 0;  // SIGCONTs so far: a key wait that sees more redraws
   uint8_t screen_width = 80;            // the BIOS mode's columns, fixed at start
 
   // --- a plain terminal's banner ---

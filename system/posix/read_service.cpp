@@ -36,9 +36,11 @@ ssize_t fill_stage(int fd) {
   if (state.input_is_terminal) lose_cursor();  // the echo moves it
   if (!state.input_never_waits) flush_output();
   ssize_t got;
-  do {
+  for (;;) {
     got = read(fd, state.staged, READ_STAGE_SIZE);
-  } while (got < 0 && errno == EINTR);
+    if (got >= 0 || errno != EINTR) break;
+    take_terminal_back();  // a stop while the data kept the program waiting
+  }
   if (state.input_is_terminal) enter_mode(TerminalMode::KeyWait);
   if (got < 0) {
     note_read_failure(errno);

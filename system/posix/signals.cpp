@@ -22,7 +22,7 @@ void on_ending_signal(int signal) {
 void install(int signal, void (*handler)(int), bool restart);
 
 // The shell gets the terminal as it was found while the program is stopped;
-// on SIGCONT the program takes its mode back.
+// once continued in the foreground, the main flow takes its mode back.
 void on_stop(int signal) {
   const int saved_errno = errno;
   if (state.tty_out != UNKNOWN && !state.plain_terminal) {
@@ -39,16 +39,14 @@ void on_stop(int signal) {
   raise(signal);  // stops here until SIGCONT
   sigprocmask(SIG_BLOCK, &just_this, nullptr);
   install(signal, on_stop, false);
-  reapply_mode();
   errno = saved_errno;
 }
 
+// Interrupts what the main flow waits for, which then takes the terminal
+// back: not here, since the job may have been continued in the background.
 void on_continue(int) {
-  const int saved_errno = errno;
-  reapply_mode();
   state.cursor_column = UNKNOWN;  // the shell wrote meanwhile
-  state.continued = 1;
-  errno = saved_errno;
+  state.continues = state.continues + 1;
 }
 
 void on_resize(int) {

@@ -1,6 +1,7 @@
 #include "system/posix/terminal_mode.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "system/posix/signals.hpp"
@@ -26,13 +27,29 @@ termios settings_for(TerminalMode mode) {
   return settings;
 }
 
-// A mode counts as applied only once tcsetattr has succeeded: from the
-// background it is stopped by SIGTTOU and must be tried again. The signals
+// The job's process group is the terminal's foreground group; a terminal
+// that cannot say counts as ours.
+bool in_foreground() {
+  const pid_t foreground = tcgetpgrp(state.tty_in);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+// SIGTTOU would stop the program: it is neither ignored nor blocked.
+bool stopped_by_sigttou() {
+  struct sigaction action {};
+  sigset_t blocked;
+  sigaction(SIGTTOU, nullptr, &action);
+  sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  return action.sa_handler == SIG_DFL && sigismember(&blocked, SIGTTOU) == 0;
+}
+
+// A mode counts as applied only once tcsetattr has succeeded; the signals
 // that restore are held meanwhile, so that none finds the change done but
-// not noted. A failure otherwise means the terminal went away; the next read
-// or write says so.
+// not noted. A failure means the terminal went away; the next read or write
+// says so. From the background nothing is changed: the shell's settings are
+// in force there, and the mode is tried again once the job is continued.
 void apply(TerminalMode mode) {
-  if (!state.found_saved || state.applied == mode) return;
+  if (!state.found_saved || state.applied == mode || !in_foreground()) return;
   const termios settings = settings_for(mode);
   const sigset_t before = hold_restoring_signals();
   if (tcsetattr(state.tty_in, TCSANOW, &settings) == 0) state.applied = mode;
@@ -50,10 +67,21 @@ void save_found_mode(int tty) {
 
 void enter_mode(TerminalMode mode) {
   state.wanted = mode;
-  apply(mode);
+  take_terminal_back();
 }
 
-void reapply_mode() {
+void wait_for_foreground() {
+  while (!in_foreground() && stopped_by_sigttou()) {
+    const sig_atomic_t continues = state.continues;
+    kill(0, SIGTTOU);
+    // No stop came: the group is one no shell watches, and goes on.
+    if (state.continues == continues) return;
+  }
+}
+
+void take_terminal_back() {
+  if (!state.found_saved || state.applied == state.wanted) return;
+  wait_for_foreground();
   if (state.input_fd != UNKNOWN) make_input_blocking(state.input_fd);
   apply(state.wanted);
 }
@@ -72,7 +100,7 @@ void restore_terminal() {
 void make_input_blocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
-  state.found_input_flags = flags;  // noted first, as in apply
+  state.found_input_flags = flags;  // noted first: a restore in between does no harm
   if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) state.found_input_flags = UNKNOWN;
 }
 

@@ -1,6 +1,7 @@
 // The terminal's settings: taken as found when the console is opened, our
-// own applied for the run, and put back on every way out. Everything here
-// is safe to call from a signal handler.
+// own applied for the run, and put back on every way out. Only the main
+// flow applies a mode; restore_terminal and make_input_blocking are safe in
+// a signal handler.
 #pragma once
 
 #include "system/posix/posix_state.hpp"
@@ -13,8 +14,14 @@ void save_found_mode(int tty);
 // Makes `mode` the one wanted for the run and applies it.
 void enter_mode(TerminalMode mode);
 
-// Applies the wanted mode again, after a stop or anything else that reset it.
-void reapply_mode();
+// A job in the background stops by SIGTTOU, as the terminal stops one that
+// changes its settings, until the shell brings it to the foreground. Where
+// SIGTTOU cannot stop it (ignored, blocked, or an orphaned group) it goes on.
+void wait_for_foreground();
+
+// After a stop: in the foreground again, the wanted mode is applied again
+// and the data made blocking again. Nothing happens while it holds.
+void take_terminal_back();
 
 // Puts the terminal settings and the data's file status flags back as they
 // were found. Doing it twice does no harm.

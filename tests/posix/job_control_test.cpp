@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr char BANNER[] =
+    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
 const std::string BRAMTOK = BRAMTOK_PATH;
 
 // Sixty numbered lines, in a file of the session: three pauses.
@@ -24,6 +26,12 @@ std::string text_file(const ShellSession& shell) {
   std::ofstream file(path);
   for (int n = 1; n <= 60; ++n) file << "line " << n << "\n";
   return path;
+}
+
+std::string banner_row(int width) {
+  std::string row = std::string(BANNER).substr(0, static_cast<size_t>(width));
+  row.resize(static_cast<size_t>(width), ' ');
+  return row;
 }
 
 std::string padded(const std::string& text, int width) {
@@ -65,6 +73,33 @@ TEST(JobControl, StartedInTheBackgroundItTakesTheKeyWaitModeAtFg) {
   ASSERT_TRUE(shell.wait_for_pause(1));
   ASSERT_TRUE(key_wait_mode(shell.settings()));
   page_to_the_end(shell, 1, 80);
+  expect_same_settings(found, shell.settings());
+}
+
+TEST(JobControl, ContinuedInTheBackgroundItTouchesNothingUntilFg) {
+  SKIP_WITHOUT_SHELL();
+  ShellSession shell(25, 80);
+  const std::string text = text_file(shell);
+  ASSERT_TRUE(shell.wait_for_prompt());
+  const termios found = shell.settings();
+  ASSERT_TRUE(shell.run(BRAMTOK + " < " + text));
+  ASSERT_TRUE(shell.wait_for_pause(1));
+  shell.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(shell.wait_for_stop());
+  ASSERT_TRUE(shell.wait_for_prompt());
+
+  const long switches = shell.program_switches();
+  ASSERT_TRUE(shell.run("bg"));
+  ASSERT_TRUE(shell.wait_for_stop(switches));  // ran, and stopped again at once
+  ASSERT_TRUE(shell.wait_for_prompt());
+  expect_same_settings(found, shell.settings());
+  EXPECT_EQ(shell.pauses_seen(), 1) << "a banner drawn in the background\n" << shell.dump();
+
+  ASSERT_TRUE(shell.run("fg"));
+  ASSERT_TRUE(shell.wait_for_pause(2));
+  ASSERT_TRUE(key_wait_mode(shell.settings()));
+  EXPECT_EQ(shell.row(24), banner_row(80));
+  page_to_the_end(shell, 2, 80);
   expect_same_settings(found, shell.settings());
 }
 
