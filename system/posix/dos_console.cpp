@@ -49,6 +49,7 @@ uint8_t read_key(sig_atomic_t continues) {
       continues = state.continues;
       wait_for_foreground();
       take_terminal_back();
+      ask_size_if_resized();
       redraw_after_stop();
       flush_output();
     } else if (ask_size_if_resized()) {

@@ -46,6 +46,7 @@ void on_stop(int signal) {
 // back: not here, since the job may have been continued in the background.
 void on_continue(int) {
   state.cursor_column = UNKNOWN;  // the shell wrote meanwhile
+  state.resized = 1;              // and got any SIGWINCH meanwhile
   state.continues = state.continues + 1;
 }
 

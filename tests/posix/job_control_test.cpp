@@ -103,4 +103,42 @@ TEST(JobControl, ContinuedInTheBackgroundItTouchesNothingUntilFg) {
   expect_same_settings(found, shell.settings());
 }
 
+struct SizeChange {
+  const char* name;
+  int rows;
+  int columns;
+};
+
+void PrintTo(const SizeChange& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class ResizedWhileStopped : public testing::TestWithParam<SizeChange> {};
+
+TEST_P(ResizedWhileStopped, TheBannerTakesTheNewBottomRowAtFg) {
+  SKIP_WITHOUT_SHELL();
+  const SizeChange& test = GetParam();
+  ShellSession shell(25, 80);
+  const std::string text = text_file(shell);
+  ASSERT_TRUE(shell.run(BRAMTOK + " < " + text));
+  ASSERT_TRUE(shell.wait_for_pause(1));
+  shell.type("\x1a");
+  ASSERT_TRUE(shell.wait_for_stop());
+  ASSERT_TRUE(shell.wait_for_prompt());
+  shell.resize(test.rows, test.columns);  // the shell gets the SIGWINCH
+
+  ASSERT_TRUE(shell.run("fg"));
+  ASSERT_TRUE(shell.wait_for_pause(2));
+  EXPECT_EQ(shell.row(test.rows - 1), banner_row(test.columns)) << shell.dump();
+  EXPECT_FALSE(shell.row_has_reverse_video(test.rows - 2)) << shell.dump();
+  page_to_the_end(shell, 2, test.columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizedWhileStopped,
+                         testing::Values(SizeChange{"taller", 35, 80},
+                                         SizeChange{"narrower", 25, 40}),
+                         [](const testing::TestParamInfo<SizeChange>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
