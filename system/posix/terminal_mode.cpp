@@ -50,8 +50,11 @@ bool stopped_by_sigttou() {
 // in force there, and the mode is tried again once the job is continued.
 void apply(TerminalMode mode) {
   if (!state.found_saved || state.applied == mode || !in_foreground()) return;
-  const termios settings = settings_for(mode);
   const sigset_t before = hold_restoring_signals();
+  // Our mode is made from the settings in force now, which are then the
+  // ones to restore: the user may have changed them while it was stopped.
+  if (state.applied == TerminalMode::AsFound) save_found_mode(state.tty_in);
+  const termios settings = settings_for(mode);
   if (tcsetattr(state.tty_in, TCSANOW, &settings) == 0) state.applied = mode;
   release_signals(before);
 }

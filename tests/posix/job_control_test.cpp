@@ -141,4 +141,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizedWhileStopped,
                            return std::string(info.param.name);
                          });
 
+TEST(JobControl, SettingsChangedWhileStoppedAreTheOnesKeptAndRestored) {
+  SKIP_WITHOUT_SHELL();
+  ShellSession shell(25, 80);
+  const std::string text = text_file(shell);
+  ASSERT_TRUE(shell.run(BRAMTOK + " < " + text));
+  ASSERT_TRUE(shell.wait_for_pause(1));
+  shell.type("\x1a");
+  ASSERT_TRUE(shell.wait_for_stop());
+  ASSERT_TRUE(shell.wait_for_prompt());
+  ASSERT_TRUE(shell.complete("stty -ixon"));
+  const termios changed = shell.settings();
+  ASSERT_EQ(changed.c_iflag & IXON, 0u);
+
+  ASSERT_TRUE(shell.run("fg"));
+  ASSERT_TRUE(shell.wait_for_pause(2));
+  ASSERT_TRUE(key_wait_mode(shell.settings()));
+  EXPECT_EQ(shell.settings().c_iflag & IXON, 0u);  // the key-wait mode is made from them
+  page_to_the_end(shell, 2, 80);
+  expect_same_settings(changed, shell.settings());
+}
+
 }  // namespace
