@@ -62,6 +62,15 @@ void install(int signal, void (*handler)(int), bool restart) {
   sigaction(signal, &action, nullptr);
 }
 
+// A signal ignored at start stays ignored: nohup ignores SIGHUP, a shell
+// without job control starts its background jobs with SIGINT and SIGQUIT
+// ignored.
+void take_over(int signal, void (*handler)(int), bool restart) {
+  struct sigaction found {};
+  sigaction(signal, nullptr, &found);
+  if (found.sa_handler != SIG_IGN) install(signal, handler, restart);
+}
+
 }  // namespace
 
 sigset_t hold_restoring_signals() {
@@ -79,11 +88,11 @@ void release_signals(const sigset_t& before) {
 }
 
 void install_signal_handlers() {
-  for (const int signal : ENDING_SIGNALS) install(signal, on_ending_signal, true);
+  for (const int signal : ENDING_SIGNALS) take_over(signal, on_ending_signal, true);
   // Not restarted: the key wait wakes up to draw the pause again.
-  install(SIGTSTP, on_stop, false);
-  install(SIGCONT, on_continue, false);
-  install(SIGWINCH, on_resize, false);
+  take_over(SIGTSTP, on_stop, false);
+  take_over(SIGCONT, on_continue, false);
+  take_over(SIGWINCH, on_resize, false);
 }
 
 }  // namespace posix

@@ -162,4 +162,48 @@ TEST(JobControl, SettingsChangedWhileStoppedAreTheOnesKeptAndRestored) {
   expect_same_settings(changed, shell.settings());
 }
 
+// nohup ignores SIGHUP; a shell without job control starts its background
+// jobs with SIGINT and SIGQUIT ignored. They stay so in bramtok.
+struct IgnoredSignal {
+  const char* name;
+  const char* launch;  // the command line, with %s for bramtok < text
+  int signal;
+};
+
+void PrintTo(const IgnoredSignal& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class IgnoredAtStart : public testing::TestWithParam<IgnoredSignal> {};
+
+TEST_P(IgnoredAtStart, StaysIgnored) {
+  SKIP_WITHOUT_SHELL();
+  const IgnoredSignal& test = GetParam();
+  ShellSession shell(25, 80);
+  const std::string text = text_file(shell);
+  ASSERT_TRUE(shell.wait_for_prompt());
+  const termios found = shell.settings();
+  std::string command = test.launch;
+  command.replace(command.find("%s"), 2, BRAMTOK + " < " + text);
+  ASSERT_TRUE(shell.run(command));
+  ASSERT_TRUE(shell.wait_for_pause(1));
+  kill(shell.program(), test.signal);
+  shell.type("x");
+  shell.wait_until([&] { return shell.program() < 0 || shell.pauses_seen() >= 2; });
+  ASSERT_GT(shell.program(), 0) << "ended by the ignored signal\n" << shell.dump();
+  ASSERT_TRUE(shell.wait_for_pause(2));
+  shell.type("x");
+  ASSERT_TRUE(shell.wait_for_end());
+  ASSERT_TRUE(shell.wait_for_prompt());
+  expect_same_settings(found, shell.settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launches, IgnoredAtStart,
+    testing::Values(IgnoredSignal{"hang_up_under_nohup", "nohup %s", SIGHUP},
+                    IgnoredSignal{"interrupt_in_a_script_s_background", "dash -c '%s & wait'",
+                                  SIGINT},
+                    IgnoredSignal{"quit_in_a_script_s_background", "dash -c '%s & wait'", SIGQUIT}),
+    [](const testing::TestParamInfo<IgnoredSignal>& info) { return std::string(info.param.name); });
+
 }  // namespace
