@@ -12,6 +12,7 @@
 #include "system/posix/output_buffer.hpp"
 #include "system/posix/posix_state.hpp"
 #include "system/posix/process_end.hpp"
+#include "system/posix/signals.hpp"
 #include "system/posix/terminal_mode.hpp"
 #include "system/posix/terminal_size.hpp"
 #include "system/posix/text_output.hpp"
@@ -32,19 +33,29 @@ void take_rest_of_sequence() {
   if (poll(&ready, 1, 0) == 1) (void)!read(state.tty_in, rest, sizeof rest);
 }
 
-// Reads one key; a resize, or a continue after `continues` (a stop),
-// meanwhile draws the pause again, once the job is in the foreground. Only
-// the key is taken: what is typed with it stays for the next read, as keys
-// wait in the PC's type-ahead buffer.
+// Waits until a key can be read. A continue or a resize after the notes
+// were looked at ends the wait too: they are held meanwhile, and ppoll lets
+// them in only as it waits.
+bool key_ready(sig_atomic_t continues) {
+  const sigset_t before = hold_noting_signals();
+  bool ready = false;
+  if (state.continues == continues && state.resized == 0) {
+    pollfd key{state.tty_in, POLLIN, 0};
+    const int result = ppoll(&key, 1, nullptr, &before);
+    ready = result > 0 || (result < 0 && errno != EINTR);  // an error: the read tells
+  }
+  release_signals(before);
+  return ready;
+}
+
+// Reads one key. A resize, or a continue after `continues` (a stop), draws
+// the pause again first, even one that came while the banner was still on
+// its way out (Ctrl-S); after a stop, once the job is in the foreground.
+// Only the key is taken: what is typed with it stays for the next read, as
+// keys wait in the PC's type-ahead buffer.
 uint8_t read_key(sig_atomic_t continues) {
   uint8_t key;
   for (;;) {
-    const ssize_t got = read(state.tty_in, &key, 1);
-    if (got > 0) {
-      if (key == ESC) take_rest_of_sequence();
-      return key;
-    }
-    if (got == 0 || errno != EINTR) end_terminal_lost();
     if (state.continues != continues) {
       continues = state.continues;
       wait_for_foreground();
@@ -56,6 +67,13 @@ uint8_t read_key(sig_atomic_t continues) {
       redraw_after_resize();
       flush_output();
     }
+    if (!key_ready(continues)) continue;
+    const ssize_t got = read(state.tty_in, &key, 1);
+    if (got > 0) {
+      if (key == ESC) take_rest_of_sequence();
+      return key;
+    }
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) end_terminal_lost();
   }
 }
 

@@ -83,6 +83,16 @@ sigset_t hold_restoring_signals() {
   return before;
 }
 
+sigset_t hold_noting_signals() {
+  sigset_t noting;
+  sigemptyset(&noting);
+  sigaddset(&noting, SIGCONT);
+  sigaddset(&noting, SIGWINCH);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &noting, &before);
+  return before;
+}
+
 void release_signals(const sigset_t& before) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }

@@ -14,6 +14,10 @@ void install_signal_handlers();
 // cannot be parted. Gives the mask to release.
 sigset_t hold_restoring_signals();
 
+// Holds back SIGCONT and SIGWINCH, whose handlers only leave a note for
+// the key wait. Gives the mask to release.
+sigset_t hold_noting_signals();
+
 void release_signals(const sigset_t& before);
 
 }  // namespace posix

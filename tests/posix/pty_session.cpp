@@ -325,14 +325,23 @@ bool PtySession::wait_until(Done done, int poll_ms) {
   return false;
 }
 
-// The program reads its terminal (descriptor 0) only in a key wait; once it
-// sits in a read, everything it wrote is in the terminal's queue.
-int PtySession::blocked_read() const {
+// The system call the program sits in, with its first argument; -1 when
+// it runs.
+std::pair<long, long> PtySession::system_call() const {
   std::ifstream syscall_file("/proc/" + std::to_string(program_) + "/syscall");
   long number = -1;
   std::string first_argument;
-  if (!(syscall_file >> number >> first_argument) || number != SYS_read) return -1;
-  return static_cast<int>(std::strtol(first_argument.c_str(), nullptr, 16));
+  if (!(syscall_file >> number >> first_argument)) return {-1, 0};
+  return {number, std::strtol(first_argument.c_str(), nullptr, 16)};
+}
+
+// The program reads its terminal (descriptor 0), or polls it first (ppoll
+// is the key wait's alone), only in a key wait; once it sits there,
+// everything it wrote is in the terminal's queue.
+int PtySession::blocked_read() const {
+  const auto [number, first_argument] = system_call();
+  if (number == SYS_ppoll) return 0;
+  return number == SYS_read ? static_cast<int>(first_argument) : -1;
 }
 
 long PtySession::reads_done() const {
@@ -359,6 +368,15 @@ bool PtySession::wait_until_blocked(long reads_before) {
       1);
   pump(0);
   if (!blocked) ADD_FAILURE() << "the program never waited\n" << dump();
+  return blocked;
+}
+
+bool PtySession::wait_for_blocked_write() {
+  const bool blocked = wait_until([&] {
+    const auto [number, first_argument] = system_call();
+    return number == SYS_write && first_argument == 1;
+  });
+  if (!blocked) ADD_FAILURE() << "never blocked writing to the terminal\n" << dump();
   return blocked;
 }
 

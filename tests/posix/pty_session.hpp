@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -116,6 +117,9 @@ class PtySession {
   bool wait_until_row(int row, const std::string& text);
   // Waits until the program has stopped (SIGTSTP took effect).
   bool wait_for_stop();
+  // Waits until the program sits in a write to its terminal that cannot
+  // go on (the output stopped by Ctrl-S).
+  bool wait_for_blocked_write();
   // Waits until the terminal's settings satisfy `echo_off`.
   bool wait_for_echo(bool on);
   // Reads the terminal to the program's end and says how it ended.
@@ -149,6 +153,7 @@ class PtySession {
 
  private:
   void pump(int timeout_ms);
+  std::pair<long, long> system_call() const;
   int blocked_read() const;  // the descriptor of the read the program is blocked in, or -1
   bool blocked_reading_terminal() const { return blocked_read() == 0; }
   template <typename Done>
