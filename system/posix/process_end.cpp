@@ -1,5 +1,8 @@
 #include "system/posix/process_end.hpp"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,12 +31,34 @@ void write_all(int fd, const char* text, size_t length) {
   }
 }
 
-template <size_t N>
-void send(const char (&sequence)[N]) {
-  write_all(state.tty_out, sequence, N - 1);
-}
+// How long a write on the way out waits for a terminal that takes nothing.
+constexpr int BRIEF_WAITS = 4;
+constexpr int BRIEF_WAIT_MS = 50;
 
 }  // namespace
+
+void write_briefly(const char* bytes, size_t length) {
+  const int fd = state.tty_out;
+  const int flags = fd == UNKNOWN ? -1 : fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  // Our own open of the terminal: no one else sees the flag.
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int waits = BRIEF_WAITS;
+  while (length > 0) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    pollfd room{fd, POLLOUT, 0};
+    if (written < 0 && errno == EAGAIN && waits-- > 0 && poll(&room, 1, BRIEF_WAIT_MS) >= 0)
+      continue;
+    break;
+  }
+  fcntl(fd, F_SETFL, flags);
+}
 
 void note_failure(const char* what, int error) {
   state.diagnosis[0] = '\0';
@@ -70,18 +95,22 @@ void end_terminal_lost() {
 }
 
 void end_by_signal(int signal) {
+  // The settings first: a terminal whose output is stopped (Ctrl-S) must not
+  // keep them while the program waits to write, nor after a SIGKILL then.
+  restore_terminal();
   // What is gathered is dropped, as the terminal drops its own queue on an
   // interrupt; what was sent stays, and the cursor goes to a fresh line
   // below it, the banner staying in view.
   discard_output();
   if (state.tty_out != UNKNOWN) {
+    char farewell[sizeof SELECT_DEFAULT_RENDITION + sizeof SHOW_CURSOR + 2] = "";
     if (!state.plain_terminal) {
-      send(SELECT_DEFAULT_RENDITION);
-      send(SHOW_CURSOR);
+      strcat(farewell, SELECT_DEFAULT_RENDITION);
+      strcat(farewell, SHOW_CURSOR);
     }
-    if (state.cursor_column != 0) send(CARRIAGE_RETURN_LINE_FEED);
+    if (state.cursor_column != 0) strcat(farewell, CARRIAGE_RETURN_LINE_FEED);
+    write_briefly(farewell, strlen(farewell));
   }
-  restore_terminal();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);

@@ -1,6 +1,7 @@
 // The ways the program ends, each leaving the terminal as it was found.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace posix {
@@ -12,6 +13,11 @@ void note_failure(const char* what, int error);
 // Writes the noted failure as "bramtok: ..." to standard error, if there is
 // one; says whether it did.
 bool report_noted_failure();
+
+// Writes to the terminal without waiting long: one whose output is stopped
+// (Ctrl-S) gets what it takes in a short while, and the rest is dropped.
+// Safe in a signal handler.
+void write_briefly(const char* bytes, size_t length);
 
 // The normal end: the screen brought up to date, the terminal restored.
 [[noreturn]] void end_program(uint8_t status);

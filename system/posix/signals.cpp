@@ -25,12 +25,9 @@ void install(int signal, void (*handler)(int), bool restart);
 // once continued in the foreground, the main flow takes its mode back.
 void on_stop(int signal) {
   const int saved_errno = errno;
-  if (state.tty_out != UNKNOWN && !state.plain_terminal) {
-    ssize_t ignored =
-        write(state.tty_out, SELECT_DEFAULT_RENDITION, sizeof SELECT_DEFAULT_RENDITION - 1);
-    (void)ignored;
-  }
-  restore_terminal();
+  restore_terminal();  // first, as on the way out
+  if (!state.plain_terminal)
+    write_briefly(SELECT_DEFAULT_RENDITION, sizeof SELECT_DEFAULT_RENDITION - 1);
   install(signal, SIG_DFL, true);
   sigset_t just_this;
   sigemptyset(&just_this);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,5 +54,50 @@ TEST(Resize, OneWhileTheBannerWaitsForCtrlQMovesIt) {
   EXPECT_EQ(terminal.finish().status, 0);
   expect_same_settings(terminal.found_settings(), terminal.settings());
 }
+
+// A signal sent while the output is stopped (Ctrl-S): the settings come
+// back at once, and the program does not wait on the terminal to end or
+// stop. (A signal key typed restarts the output itself.)
+struct WhileStopped {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const WhileStopped& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class SignalWhileOutputStopped : public testing::TestWithParam<WhileStopped> {};
+
+TEST_P(SignalWhileOutputStopped, RestoresTheSettingsWithoutWaitingForTheTerminal) {
+  const WhileStopped& test = GetParam();
+  PtySession terminal(SessionOptions().reading(Input::Pipe));
+  terminal.type(CTRL_S);
+  terminal.feed(numbered_lines(1, 30));
+  terminal.close_data();
+  ASSERT_TRUE(terminal.wait_for_blocked_write());
+  terminal.signal(test.signal);
+  if (test.signal == SIGTSTP) {
+    ASSERT_TRUE(terminal.wait_for_stop());
+    expect_same_settings(terminal.found_settings(), terminal.settings());
+    terminal.signal(SIGCONT);
+    terminal.type(CTRL_Q);
+    ASSERT_TRUE(terminal.wait_for_pause(1));
+    terminal.type(" ");
+    EXPECT_EQ(terminal.finish().status, 0);
+  } else {
+    const Ending ending = terminal.finish();  // with the output still stopped
+    EXPECT_FALSE(ending.exited);
+    EXPECT_EQ(ending.status, test.signal);
+  }
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileOutputStopped,
+                         testing::Values(WhileStopped{"sigterm", SIGTERM},
+                                         WhileStopped{"sigtstp", SIGTSTP}),
+                         [](const testing::TestParamInfo<WhileStopped>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
