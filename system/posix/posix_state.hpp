@@ -45,6 +45,7 @@ struct PosixState {
   volatile TerminalMode wanted = TerminalMode::AsFound;   // what is put back after a stop
   bool line_feed_returns = true;  // the terminal's output turns LF into CR LF (OPOST, ONLCR)
   bool plain_terminal = false;    // TERM names no terminal type: no escape sequence is sent
+  volatile sig_atomic_t handed_back = 0;  // the terminal is left for the end: no mode applies again
 
   // --- the data ---
   int input_fd = UNKNOWN;           // the data: a duplicate of standard input, or the current file

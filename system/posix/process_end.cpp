@@ -71,38 +71,59 @@ void note_failure(const char* what, int error) {
   append(state.diagnosis, sizeof state.diagnosis, "\n");
 }
 
-bool report_noted_failure() {
-  if (state.diagnosis[0] == '\0') return false;
+namespace {
+
+void write_noted_failure() {
+  // A closed standard error costs the message, not the status.
+  signal(SIGPIPE, SIG_IGN);
   write_all(STDERR_FILENO, state.diagnosis, strlen(state.diagnosis));
   state.diagnosis[0] = '\0';
+}
+
+// The screen brought up to date and the settings put back, in that order
+// and for good: a stop while the last of it waits for the terminal puts no
+// mode back. The settings come before the last write, so that an output
+// stopped by Ctrl-S does not keep them.
+void leave_terminal() {
+  if (!state.handed_back && state.tty_out != UNKNOWN) settle_cursor();
+  state.handed_back = 1;
+  restore_terminal();
+  if (state.tty_out != UNKNOWN) flush_output();
+}
+
+}  // namespace
+
+bool report_noted_failure() {
+  if (state.diagnosis[0] == '\0') return false;
+  leave_terminal();  // the message comes after, on the terminal as found
+  write_noted_failure();
   return true;
 }
 
 void end_program(uint8_t status) {
-  if (state.tty_out != UNKNOWN) {
-    settle_cursor();
-    flush_output();
-  }
-  restore_terminal();
+  leave_terminal();
   exit(status);
 }
 
 void end_terminal_lost() {
+  state.handed_back = 1;
   restore_terminal();
   note_failure("the terminal went away", 0);
-  report_noted_failure();
+  write_noted_failure();
   _exit(1);
 }
 
 void end_by_signal(int signal) {
   // The settings first: a terminal whose output is stopped (Ctrl-S) must not
   // keep them while the program waits to write, nor after a SIGKILL then.
+  const bool drawn_for_the_end = state.handed_back;
+  state.handed_back = 1;
   restore_terminal();
   // What is gathered is dropped, as the terminal drops its own queue on an
   // interrupt; what was sent stays, and the cursor goes to a fresh line
   // below it, the banner staying in view.
   discard_output();
-  if (state.tty_out != UNKNOWN) {
+  if (state.tty_out != UNKNOWN && !drawn_for_the_end) {
     char farewell[sizeof SELECT_DEFAULT_RENDITION + sizeof SHOW_CURSOR + 2] = "";
     if (!state.plain_terminal) {
       strcat(farewell, SELECT_DEFAULT_RENDITION);

@@ -49,7 +49,7 @@ bool stopped_by_sigttou() {
 // says so. From the background nothing is changed: the shell's settings are
 // in force there, and the mode is tried again once the job is continued.
 void apply(TerminalMode mode) {
-  if (!state.found_saved || state.applied == mode || !in_foreground()) return;
+  if (!state.found_saved || state.applied == mode || state.handed_back || !in_foreground()) return;
   const sigset_t before = hold_restoring_signals();
   // Our mode is made from the settings in force now, which are then the
   // ones to restore: the user may have changed them while it was stopped.
@@ -83,7 +83,7 @@ void wait_for_foreground() {
 }
 
 void take_terminal_back() {
-  if (!state.found_saved || state.applied == state.wanted) return;
+  if (!state.found_saved || state.applied == state.wanted || state.handed_back) return;
   wait_for_foreground();
   if (state.input_fd != UNKNOWN) make_input_blocking(state.input_fd);
   apply(state.wanted);

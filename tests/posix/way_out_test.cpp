@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/posix/pty_session.hpp"
+#include "tests/posix/shell_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
@@ -99,5 +100,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileOutputStopped,
                          [](const testing::TestParamInfo<WhileStopped>& info) {
                            return std::string(info.param.name);
                          });
+
+// A file that ends with the line that fills the page: after the key the
+// last write, the banner's row cleared, meets an output stopped by Ctrl-S.
+TEST(TheEnd, TheSettingsComeBackBeforeTheLastWriteAndStayThroughAStop) {
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 24)));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.type(std::string(CTRL_S) + " ");
+  ASSERT_TRUE(terminal.wait_for_blocked_write());
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+  terminal.signal(SIGTSTP);
+  ASSERT_TRUE(terminal.wait_for_stop());
+  terminal.signal(SIGCONT);
+  ASSERT_TRUE(terminal.wait_for_blocked_write());  // continued, waiting again
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+  terminal.type(CTRL_Q);
+  EXPECT_EQ(terminal.finish().status, 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
+// The message of a failure goes to a standard error whose reader has gone:
+// the terminal is restored before it, and SIGPIPE costs only the message.
+TEST(TheEnd, AClosedStandardErrorCostsTheMessageNotTheTerminal) {
+  if (!ShellSession::available()) GTEST_SKIP() << "dash is not installed";
+  ShellSession shell(25, 80);
+  ASSERT_TRUE(shell.wait_for_prompt());
+  const termios found = shell.settings();
+  ASSERT_TRUE(shell.complete(std::string("(sleep 0.3; ") + BRAMTOK_PATH +
+                             " < .) 2>&1 | (exec 0<&-; sleep 1)"));
+  expect_same_settings(found, shell.settings());
+}
 
 }  // namespace
