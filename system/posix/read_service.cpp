@@ -2,6 +2,7 @@
 // is handed over as CR LF: a Unix text then pages as a DOS text does, and
 // lines typed at the terminal arrive as DOS console reads deliver them.
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "system/dos.hpp"
@@ -38,8 +39,17 @@ ssize_t fill_stage(int fd) {
   ssize_t got;
   for (;;) {
     got = read(fd, state.staged, READ_STAGE_SIZE);
-    if (got >= 0 || errno != EINTR) break;
-    take_terminal_back();  // a stop while the data kept the program waiting
+    if (got >= 0) break;
+    if (errno == EINTR) {
+      take_terminal_back();  // a stop while the data kept the program waiting
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // Another holder of the pipe or terminal made it non-blocking again:
+      // the wait a blocking read would have made.
+      pollfd input{fd, POLLIN, 0};
+      poll(&input, 1, -1);
+    } else {
+      break;
+    }
   }
   if (state.input_is_terminal) enter_mode(TerminalMode::KeyWait);
   if (got < 0) {

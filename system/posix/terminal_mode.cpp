@@ -85,7 +85,9 @@ void wait_for_foreground() {
 void take_terminal_back() {
   if (!state.found_saved || state.applied == state.wanted || state.handed_back) return;
   wait_for_foreground();
-  if (state.input_fd != UNKNOWN) make_input_blocking(state.input_fd);
+  // A stop gave the data's flags back with the settings.
+  if (state.applied == TerminalMode::AsFound && state.input_fd != UNKNOWN)
+    make_input_blocking(state.input_fd);
   apply(state.wanted);
 }
 

@@ -20,7 +20,7 @@ void enter_mode(TerminalMode mode);
 void wait_for_foreground();
 
 // After a stop: in the foreground again, the wanted mode is applied again
-// and the data made blocking again. Nothing happens while it holds.
+// and the data made blocking again. Also what enter_mode applies with.
 void take_terminal_back();
 
 // Puts the terminal settings and the data's file status flags back as they

@@ -233,7 +233,6 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
   }
   close(slave);
   if (out != slave) close(out);
-  if (options.input == Input::Terminal) close(data), data_reader_ = -1;
   close(error_pipe[1]);
   close(report_pipe[1]);
   error_reader_ = error_pipe[0];
@@ -371,6 +370,16 @@ bool PtySession::wait_until_blocked(long reads_before) {
   return blocked;
 }
 
+// The data's duplicate is descriptor 3: the first free one past 0, 1, 2.
+bool PtySession::wait_for_data_wait() {
+  const bool waiting = wait_until([&] {
+    const auto [number, first_argument] = system_call();
+    return number == SYS_poll || (number == SYS_read && first_argument == 3);
+  });
+  if (!waiting) ADD_FAILURE() << "never waited for data\n" << dump();
+  return waiting;
+}
+
 bool PtySession::wait_for_blocked_write() {
   const bool blocked = wait_until([&] {
     const auto [number, first_argument] = system_call();
@@ -499,6 +508,10 @@ termios PtySession::settings() const {
   termios now{};
   tcgetattr(master_, &now);
   return now;
+}
+
+void PtySession::set_data_nonblocking() {
+  fcntl(data_reader_, F_SETFL, fcntl(data_reader_, F_GETFL) | O_NONBLOCK);
 }
 
 int PtySession::input_flags() const {

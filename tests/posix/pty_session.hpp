@@ -117,6 +117,8 @@ class PtySession {
   bool wait_until_row(int row, const std::string& text);
   // Waits until the program has stopped (SIGTSTP took effect).
   bool wait_for_stop();
+  // Waits until the program waits for more data.
+  bool wait_for_data_wait();
   // Waits until the program sits in a write to its terminal that cannot
   // go on (the output stopped by Ctrl-S).
   bool wait_for_blocked_write();
@@ -147,6 +149,8 @@ class PtySession {
   termios settings() const;  // the terminal's settings now
   termios found_settings() const { return found_; }
   int input_flags() const;  // the data descriptor's file status flags, as the shell sees them
+  // Another holder of the data's pipe or terminal sets O_NONBLOCK on it.
+  void set_data_nonblocking();
   std::string stdout_file() const;
   std::string error_output();
   std::string dump() const;
@@ -162,7 +166,7 @@ class PtySession {
   SessionOptions options_;
   int master_ = -1;
   int data_writer_ = -1;    // the test's end of the data pipe
-  int data_reader_ = -1;    // the program's end, kept to read its flags
+  int data_reader_ = -1;    // the program's end, kept to read and set its flags
   int error_reader_ = -1;   // the program's standard error
   int report_reader_ = -1;  // the pid and the wait status, from the session's leader
   pid_t leader_ = -1;

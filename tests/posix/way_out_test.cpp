@@ -131,4 +131,41 @@ TEST(TheEnd, AClosedStandardErrorCostsTheMessageNotTheTerminal) {
   expect_same_settings(found, shell.settings());
 }
 
+// Another holder of the data's pipe or terminal sets O_NONBLOCK on it again
+// while bramtok runs: its reads wait for the data all the same.
+TEST(NonBlockingAgain, APipeStillGivesItsData) {
+  PtySession terminal(SessionOptions().reading(Input::Pipe));
+  terminal.feed(numbered_lines(1, 10));
+  ASSERT_TRUE(terminal.wait_for_text("line 10"));
+  terminal.set_data_nonblocking();
+  terminal.feed(numbered_lines(11, 20));
+  ASSERT_TRUE(terminal.wait_for_text("line 20"));
+  ASSERT_TRUE(terminal.wait_for_data_wait());
+  terminal.feed(numbered_lines(21, 30));
+  terminal.close_data();
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.type(" ");
+  const Ending ending = terminal.finish();
+  EXPECT_EQ(terminal.error_output(), "");
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_TRUE(terminal.wait_for_text("line 30"));
+}
+
+TEST(NonBlockingAgain, TheTerminalStillGivesTypedLines) {
+  PtySession terminal(SessionOptions().reading(Input::Terminal));
+  terminal.type("hello\r");
+  ASSERT_TRUE(terminal.wait_until_row(1, "hello"));
+  terminal.set_data_nonblocking();
+  terminal.type("world\r");
+  ASSERT_TRUE(terminal.wait_until_row(3, "world"));
+  ASSERT_TRUE(terminal.wait_for_data_wait());
+  terminal.type("\x04");
+  const Ending ending = terminal.finish();
+  EXPECT_EQ(terminal.error_output(), "");
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.status, 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
 }  // namespace
