@@ -35,6 +35,13 @@ void write_all(int fd, const char* text, size_t length) {
 constexpr int BRIEF_WAITS = 4;
 constexpr int BRIEF_WAIT_MS = 50;
 
+// The driver throws away the output it has not shown yet on the keys of
+// SIGINT and SIGQUIT, unless told not to (NOFLSH). A SIGINT sent by kill
+// cannot be told apart, and costs at most an empty row.
+bool thrown_away_by_the_driver(int signal) {
+  return (signal == SIGINT || signal == SIGQUIT) && (state.found_mode.c_lflag & NOFLSH) == 0;
+}
+
 }  // namespace
 
 void write_briefly(const char* bytes, size_t length) {
@@ -121,7 +128,12 @@ void end_by_signal(int signal) {
   restore_terminal();
   // What is gathered is dropped, as the terminal drops its own queue on an
   // interrupt; what was sent stays, and the cursor goes to a fresh line
-  // below it, the banner staying in view.
+  // below it, the banner staying in view. Where the cursor is then nobody
+  // knows: the dropped bytes were followed but never shown, and so were
+  // those the driver threw away.
+  if (state.output_length != 0 || thrown_away_by_the_driver(signal)) {
+    state.cursor_column = UNKNOWN;
+  }
   discard_output();
   if (state.tty_out != UNKNOWN && !drawn_for_the_end) {
     char farewell[sizeof SELECT_DEFAULT_RENDITION + sizeof SHOW_CURSOR + 2] = "";

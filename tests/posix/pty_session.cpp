@@ -380,6 +380,23 @@ bool PtySession::wait_for_data_wait() {
   return waiting;
 }
 
+// As above, without reading the terminal: what the program wrote stays in
+// the terminal's queue, where an interrupt can throw it away. `queued` bytes
+// there at least tell the new output from the old.
+bool PtySession::wait_for_data_wait_with_output_queued(int queued) {
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int unread = 0;
+    ioctl(master_, FIONREAD, &unread);
+    const auto [number, first_argument] = system_call();
+    if (unread >= queued && (number == SYS_poll || (number == SYS_read && first_argument == 3)))
+      return true;
+    usleep(5000);
+  }
+  ADD_FAILURE() << "never waited for data with its output queued";
+  return false;
+}
+
 bool PtySession::wait_for_blocked_write() {
   const bool blocked = wait_until([&] {
     const auto [number, first_argument] = system_call();
@@ -448,6 +465,16 @@ bool PtySession::wait_for_stop() {
 
 bool PtySession::wait_for_echo(bool on) {
   return wait_until([&] { return ((settings().c_lflag & ECHO) != 0) == on; });
+}
+
+bool PtySession::wait_for_end_unread() {
+  pollfd report{report_reader_, POLLIN, 0};
+  if (!ended_ && poll(&report, 1, static_cast<int>(PATIENCE / std::chrono::milliseconds(1))) > 0) {
+    ended_ = read(report_reader_, &wait_status_, sizeof wait_status_) == sizeof wait_status_;
+    if (!ended_) wait_status_ = -1, ended_ = true;
+  }
+  if (!ended_) ADD_FAILURE() << "the program did not end";
+  return ended_;
 }
 
 Ending PtySession::finish() {

@@ -119,11 +119,16 @@ class PtySession {
   bool wait_for_stop();
   // Waits until the program waits for more data.
   bool wait_for_data_wait();
+  // The same, while what the program wrote stays unread by the terminal,
+  // `queued` bytes of it at least.
+  bool wait_for_data_wait_with_output_queued(int queued);
   // Waits until the program sits in a write to its terminal that cannot
   // go on (the output stopped by Ctrl-S).
   bool wait_for_blocked_write();
   // Waits until the terminal's settings satisfy `echo_off`.
   bool wait_for_echo(bool on);
+  // Waits for the program's end without reading the terminal meanwhile.
+  bool wait_for_end_unread();
   // Reads the terminal to the program's end and says how it ended.
   Ending finish();
 

@@ -31,6 +31,12 @@ std::string banner_row(int width) {
   return row;
 }
 
+std::string padded(const std::string& text, int width) {
+  std::string row = text;
+  row.resize(static_cast<size_t>(width), ' ');
+  return row;
+}
+
 int rows_showing(const PtySession& terminal, const std::string& text) {
   int rows = 0;
   for (const std::string& row : terminal.screen())
@@ -165,6 +171,27 @@ TEST(NonBlockingAgain, TheTerminalStillGivesTypedLines) {
   EXPECT_EQ(terminal.error_output(), "");
   EXPECT_TRUE(ending.exited);
   EXPECT_EQ(ending.status, 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
+// Ctrl-C while the terminal has not shown all the output: its driver throws
+// the rest away, here the line feed that ends the text, which leaves the
+// cursor after "first part". The prompt must still get a fresh line. Its
+// SOH bytes move nothing and fill the terminal's queue.
+TEST(TheEnd, AnInterruptLeavesTheColumnUnknown) {
+  PtySession terminal(SessionOptions().reading(Input::Pipe));
+  terminal.feed("first part");
+  ASSERT_TRUE(terminal.wait_for_text("first part"));
+  terminal.feed(std::string(6000, '\x01') + " more\n");
+  ASSERT_TRUE(terminal.wait_for_data_wait_with_output_queued(4000));
+  terminal.type("\x03");
+  ASSERT_TRUE(terminal.wait_for_end_unread());  // reading earlier would make room for the rest
+  const Ending ending = terminal.finish();
+  EXPECT_FALSE(ending.exited);
+  EXPECT_EQ(ending.status, SIGINT);
+  EXPECT_EQ(terminal.row(0), padded("first part", 80));  // " more" was thrown away
+  EXPECT_EQ(terminal.cursor_row(), 1) << terminal.dump();
+  EXPECT_EQ(terminal.cursor_column(), 0);
   expect_same_settings(terminal.found_settings(), terminal.settings());
 }
 
