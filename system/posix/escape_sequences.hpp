@@ -7,8 +7,10 @@ namespace posix {
 inline constexpr char SELECT_DEFAULT_RENDITION[] = "\x1b[0m";
 // SGR 0;7: reverse video and nothing else, for attribute 70h.
 inline constexpr char SELECT_REVERSE_VIDEO[] = "\x1b[0;7m";
-// DECTCEM set: the cursor is shown.
-inline constexpr char SHOW_CURSOR[] = "\x1b[?25h";
+// What every end and every stop hand back, whatever the text set: SGR 0
+// (the default rendition), SI (G0 in use again after an SO), SCS "ESC ( B"
+// (G0 is ASCII again) and DECTCEM set (the cursor shown).
+inline constexpr char USUAL_TERMINAL[] = "\x1b[0m\x0f\x1b(B\x1b[?25h";
 inline constexpr char CARRIAGE_RETURN_LINE_FEED[] = "\r\n";
 // EL 2: the cursor's whole row is blanked; the cursor does not move.
 inline constexpr char ERASE_LINE[] = "\x1b[2K";

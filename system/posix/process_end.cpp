@@ -92,7 +92,10 @@ void write_noted_failure() {
 // mode back. The settings come before the last write, so that an output
 // stopped by Ctrl-S does not keep them.
 void leave_terminal() {
-  if (!state.handed_back && state.tty_out != UNKNOWN) settle_cursor();
+  if (!state.handed_back && state.tty_out != UNKNOWN) {
+    settle_cursor();
+    if (!state.plain_terminal) output_bytes(USUAL_TERMINAL, sizeof USUAL_TERMINAL - 1);
+  }
   state.handed_back = 1;
   restore_terminal();
   if (state.tty_out != UNKNOWN) flush_output();
@@ -136,11 +139,8 @@ void end_by_signal(int signal) {
   }
   discard_output();
   if (state.tty_out != UNKNOWN && !drawn_for_the_end) {
-    char farewell[sizeof SELECT_DEFAULT_RENDITION + sizeof SHOW_CURSOR + 2] = "";
-    if (!state.plain_terminal) {
-      strcat(farewell, SELECT_DEFAULT_RENDITION);
-      strcat(farewell, SHOW_CURSOR);
-    }
+    char farewell[sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED] = "";
+    if (!state.plain_terminal) strcat(farewell, USUAL_TERMINAL);
     if (state.cursor_column != 0) strcat(farewell, CARRIAGE_RETURN_LINE_FEED);
     write_briefly(farewell, strlen(farewell));
   }

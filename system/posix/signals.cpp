@@ -26,8 +26,7 @@ void install(int signal, void (*handler)(int), bool restart);
 void on_stop(int signal) {
   const int saved_errno = errno;
   restore_terminal();  // first, as on the way out
-  if (!state.plain_terminal)
-    write_briefly(SELECT_DEFAULT_RENDITION, sizeof SELECT_DEFAULT_RENDITION - 1);
+  if (!state.plain_terminal) write_briefly(USUAL_TERMINAL, sizeof USUAL_TERMINAL - 1);
   install(signal, SIG_DFL, true);
   sigset_t just_this;
   sigemptyset(&just_this);

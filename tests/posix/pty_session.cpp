@@ -184,6 +184,16 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
   vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks only_properties{};
+    only_properties.settermprop = [](VTermProp property, VTermValue* value, void* session) {
+      if (property == VTERM_PROP_CURSORVISIBLE)
+        static_cast<PtySession*>(session)->cursor_visible_ = value->boolean != 0;
+      return 1;
+    };
+    return only_properties;
+  }();
+  vterm_screen_set_callbacks(vterm_obtain_screen(vterm_), &callbacks, this);
 
   std::vector<std::string> environment = program_environment(options.terminal_type, options.locale);
   std::vector<char*> environment_pointers = pointers(environment);
@@ -517,6 +527,11 @@ std::vector<std::string> PtySession::screen() const {
   std::vector<std::string> rows;
   for (int r = 0; r < options_.rows; ++r) rows.push_back(row(r));
   return rows;
+}
+
+void PtySession::shown_by_another_program(const std::string& bytes) {
+  pump(0);
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
 }
 
 int PtySession::cursor_row() const {

@@ -148,6 +148,11 @@ class PtySession {
   std::vector<std::string> screen() const;
   int cursor_row() const;
   int cursor_column() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  // What the terminal shows of `bytes` written after the program's, by the
+  // shell for instance: they go to the screen the test reads, not to the
+  // program.
+  void shown_by_another_program(const std::string& bytes);
   int pauses_seen() const { return pauses_seen_; }
   const std::string& output() const { return output_; }  // every byte sent to the terminal
 
@@ -181,7 +186,8 @@ class PtySession {
   std::string tail_;  // the end of the output, to find banners split between reads
   std::string output_;
   int pauses_seen_ = 0;
-  bool ended_ = false;  // the wait status has come
+  bool cursor_visible_ = true;  // as the terminal's last DECTCEM left it
+  bool ended_ = false;          // the wait status has come
   int wait_status_ = 0;
   std::string stdout_path_;
   std::string data_path_;

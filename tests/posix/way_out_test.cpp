@@ -195,4 +195,54 @@ TEST(TheEnd, AnInterruptLeavesTheColumnUnknown) {
   expect_same_settings(terminal.found_settings(), terminal.settings());
 }
 
+// Text that sets reverse video, hides the cursor and takes the line-drawing
+// set both ways: G1 invoked by SO, and designated as G0 itself.
+const std::string UNUSUAL_TERMINAL = "shown\n\x1b[7m\x1b[?25l\x1b)0\x0e\x1b(0X\n";
+
+enum class Way { End, Sigterm, Stop };
+
+struct Farewell {
+  const char* name;
+  Way way;
+};
+
+void PrintTo(const Farewell& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class UsualTerminalAfterwards : public testing::TestWithParam<Farewell> {};
+
+// What the shell writes next shows plainly, in the usual characters, with
+// the cursor in view.
+TEST_P(UsualTerminalAfterwards, WhateverTheTextSet) {
+  const Farewell& test = GetParam();
+  PtySession terminal(SessionOptions().reading(Input::Pipe));
+  terminal.feed(UNUSUAL_TERMINAL);
+  ASSERT_TRUE(terminal.wait_for_text("shown"));
+  ASSERT_TRUE(terminal.wait_for_data_wait());
+  if (test.way == Way::End) {
+    terminal.close_data();
+    EXPECT_EQ(terminal.finish().status, 0);
+  } else if (test.way == Way::Sigterm) {
+    terminal.signal(SIGTERM);
+    EXPECT_EQ(terminal.finish().status, SIGTERM);
+  } else {
+    terminal.type("\x1a");
+    ASSERT_TRUE(terminal.wait_for_stop());
+  }
+  const int row = terminal.cursor_row();
+  terminal.shown_by_another_program("\rafter");
+  EXPECT_EQ(terminal.row(row), padded("after", 80)) << terminal.dump();
+  EXPECT_EQ(terminal.row_attributes(row).substr(0, 14), "07 07 07 07 07");
+  EXPECT_TRUE(terminal.cursor_visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UsualTerminalAfterwards,
+                         testing::Values(Farewell{"end_of_the_text", Way::End},
+                                         Farewell{"sigterm", Way::Sigterm},
+                                         Farewell{"stop", Way::Stop}),
+                         [](const testing::TestParamInfo<Farewell>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
