@@ -19,6 +19,12 @@ void reset_bios_screen();
 // rendition, when video operations were the last output.
 void settle_cursor();
 
+// The same for a key wait, but the cursor rests at the start of the BIOS
+// cursor's row (the banner's): a terminal that re-wraps its lines when it
+// is narrowed keeps it on the first piece of that row, from where a redraw
+// erases all of it.
+void settle_for_key_wait();
+
 // Text or a read follows video operations: the cursor goes where the BIOS
 // left it.
 void end_pause();

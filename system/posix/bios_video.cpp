@@ -141,9 +141,22 @@ void note_written(int row, int begin, int end) {
   mark_dirty(row, begin, end);
 }
 
+// Drawn for a key wait, whose redraws these are.
 void redraw_written_rows() {
   for (int row = 0; row < BIOS_ROWS; ++row) mark_dirty(row, 0, state.written_end[row]);
-  settle_cursor();
+  settle_for_key_wait();
+}
+
+void settle_at(int column) {
+  if (!state.pausing) return;
+  if (state.plain_terminal) {
+    settle_plain_terminal();
+    return;
+  }
+  draw_dirty_cells();
+  const int row = terminal_row(state.bios_row);
+  move_cursor(row < 0 ? 0 : row, column);
+  select_rendition(NORMAL_ATTRIBUTE);
 }
 
 }  // namespace
@@ -158,15 +171,11 @@ void reset_bios_screen() {
 }
 
 void settle_cursor() {
-  if (!state.pausing) return;
-  if (state.plain_terminal) {
-    settle_plain_terminal();
-    return;
-  }
-  draw_dirty_cells();
-  const int row = terminal_row(state.bios_row);
-  move_cursor(row < 0 ? 0 : row, min(state.bios_column, state.columns - 1));
-  select_rendition(NORMAL_ATTRIBUTE);
+  settle_at(min(state.bios_column, state.columns - 1));
+}
+
+void settle_for_key_wait() {
+  settle_at(0);
 }
 
 void end_pause() {
@@ -178,11 +187,13 @@ void end_pause() {
 
 void redraw_after_resize() {
   if (state.plain_terminal) return;  // the banner is a line of text, at no place
-  // The cursor rests at the end of the banner and terminals keep it on the
-  // banner's row through a resize: that row is cleared before the banner is
-  // drawn at the new bottom.
+  // The cursor rests at the start of the banner's row, and terminals keep it
+  // on that row's first piece through a resize, whether they cut the row or
+  // re-wrap it onto more rows when narrowed: from there to the end of the
+  // screen is all of the old banner, erased before it is drawn at the new
+  // bottom.
   send("\r");
-  send(ERASE_LINE);
+  send(ERASE_BELOW);
   state.cursor_row = UNKNOWN;
   state.cursor_column = UNKNOWN;
   state.rendition = Rendition::Unknown;

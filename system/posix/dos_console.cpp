@@ -102,7 +102,7 @@ uint8_t flush_and_read_key() {
   // banner is in view is never thrown away.
   const sig_atomic_t continues = state.continues;
   tcflush(state.tty_in, TCIFLUSH);
-  posix::settle_cursor();
+  posix::settle_for_key_wait();
   posix::flush_output();
   const uint8_t key = posix::read_key(continues);
   // With the terminal's signal keys switched off by the user, Ctrl-C still

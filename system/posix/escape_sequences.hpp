@@ -12,11 +12,12 @@ inline constexpr char SELECT_REVERSE_VIDEO[] = "\x1b[0;7m";
 // (G0 is ASCII again) and DECTCEM set (the cursor shown).
 inline constexpr char USUAL_TERMINAL[] = "\x1b[0m\x0f\x1b(B\x1b[?25h";
 inline constexpr char CARRIAGE_RETURN_LINE_FEED[] = "\r\n";
-// EL 2: the cursor's whole row is blanked; the cursor does not move.
-inline constexpr char ERASE_LINE[] = "\x1b[2K";
 // CAN, which gives up any sequence or string on a VT100-compatible terminal,
 // then ST, by which the others end a string; each does nothing outside one.
 inline constexpr char END_OF_STRING[] = "\x18\x1b\\";
+// ED 0: from the cursor to the end of the screen is blanked; the cursor
+// does not move.
+inline constexpr char ERASE_BELOW[] = "\x1b[J";
 
 // CUP: "ESC [ row ; column H", both counted from 1. Fills `out`, which must
 // hold CURSOR_POSITION_SIZE bytes, and gives the length.

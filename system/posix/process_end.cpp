@@ -31,6 +31,12 @@ void write_all(int fd, const char* text, size_t length) {
   }
 }
 
+// What hands the usual terminal back: nothing on a plain terminal, which
+// gets no escape sequence.
+const char* usual_terminal() {
+  return state.plain_terminal ? "" : USUAL_TERMINAL;
+}
+
 // How long a write on the way out waits for a terminal that takes nothing.
 constexpr int BRIEF_WAITS = 4;
 constexpr int BRIEF_WAIT_MS = 50;
@@ -67,6 +73,17 @@ void write_briefly(const char* bytes, size_t length) {
   fcntl(fd, F_SETFL, flags);
 }
 
+void hand_over_briefly() {
+  if (state.tty_out == UNKNOWN) return;
+  char farewell[sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED] = "";
+  strcat(farewell, usual_terminal());
+  // At a key wait the cursor rests at the start of the banner's row; on a
+  // plain terminal the banner is a line of its own, still open.
+  const bool on_the_banner = state.pausing && !state.plain_terminal;
+  if (state.cursor_column != 0 || on_the_banner) strcat(farewell, CARRIAGE_RETURN_LINE_FEED);
+  write_briefly(farewell, strlen(farewell));
+}
+
 void note_failure(const char* what, int error) {
   state.diagnosis[0] = '\0';
   append(state.diagnosis, sizeof state.diagnosis, "bramtok: ");
@@ -94,7 +111,7 @@ void write_noted_failure() {
 void leave_terminal() {
   if (!state.handed_back && state.tty_out != UNKNOWN) {
     settle_cursor();
-    if (!state.plain_terminal) output_bytes(USUAL_TERMINAL, sizeof USUAL_TERMINAL - 1);
+    output_bytes(usual_terminal(), strlen(usual_terminal()));
   }
   state.handed_back = 1;
   restore_terminal();
@@ -138,12 +155,7 @@ void end_by_signal(int signal) {
     state.cursor_column = UNKNOWN;
   }
   discard_output();
-  if (state.tty_out != UNKNOWN && !drawn_for_the_end) {
-    char farewell[sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED] = "";
-    if (!state.plain_terminal) strcat(farewell, USUAL_TERMINAL);
-    if (state.cursor_column != 0) strcat(farewell, CARRIAGE_RETURN_LINE_FEED);
-    write_briefly(farewell, strlen(farewell));
-  }
+  if (!drawn_for_the_end) hand_over_briefly();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);

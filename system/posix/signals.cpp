@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "system/posix/escape_sequences.hpp"
 #include "system/posix/posix_state.hpp"
 #include "system/posix/process_end.hpp"
 #include "system/posix/terminal_mode.hpp"
@@ -26,7 +25,9 @@ void install(int signal, void (*handler)(int), bool restart);
 void on_stop(int signal) {
   const int saved_errno = errno;
   restore_terminal();  // first, as on the way out
-  if (!state.plain_terminal) write_briefly(USUAL_TERMINAL, sizeof USUAL_TERMINAL - 1);
+  // A plain terminal's banner line is left open: the redraw after the stop
+  // ends it.
+  if (!state.plain_terminal) hand_over_briefly();
   install(signal, SIG_DFL, true);
   sigset_t just_this;
   sigemptyset(&just_this);

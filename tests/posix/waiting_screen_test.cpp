@@ -153,13 +153,15 @@ std::string terminal_picture(const PtySession& terminal) {
   return picture;
 }
 
-std::string pc_picture(const model::Screen& screen) {
+std::string pc_picture(const model::Screen& screen, bool key_wait) {
   std::string picture;
   for (uint8_t row = 0; row < model::SCREEN_ROWS; ++row)
     add_row(picture, sim::row_text(screen, row), attributes(screen, row));
-  // Past the terminal's last column the cursor waits in that column.
+  // During a key wait the terminal's cursor rests at the start of the
+  // cursor's row; elsewhere past the terminal's last column it waits in that
+  // column.
   add_cursor(picture, screen.cursor().row,
-             std::min<int>(screen.cursor().column, screen.width() - 1));
+             key_wait ? 0 : std::min<int>(screen.cursor().column, screen.width() - 1));
   return picture;
 }
 
@@ -228,7 +230,7 @@ class SideBySide {
       EXPECT_EQ(terminal_.waiting_for_key(), wait == Wait::ForKey) << where;
       if (wait == Wait::ForKey) ++pauses_;
     }
-    EXPECT_EQ(terminal_picture(terminal_), pc_picture(pc.screen())) << where;
+    EXPECT_EQ(terminal_picture(terminal_), pc_picture(pc.screen(), wait == Wait::ForKey)) << where;
     screen_ = pc.screen();
     return wait;
   }
@@ -245,7 +247,7 @@ class SideBySide {
     const Ending ending = terminal_.finish();
     EXPECT_FALSE(ending.exited) << where;
     EXPECT_EQ(ending.status, SIGINT) << where;
-    EXPECT_EQ(terminal_picture(terminal_), pc_picture(after_interrupt(screen_)))
+    EXPECT_EQ(terminal_picture(terminal_), pc_picture(after_interrupt(screen_), false))
         << "Ctrl-C " << where;
     expect_same_settings(terminal_.found_settings(), terminal_.settings());
     EXPECT_EQ(pauses_, scenario_.pauses);
