@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "system/posix/bios_screen.hpp"
+#include "system/posix/cursor_tracking.hpp"
 #include "system/posix/escape_sequences.hpp"
 #include "system/posix/output_buffer.hpp"
 #include "system/posix/posix_state.hpp"
@@ -75,7 +76,9 @@ void write_briefly(const char* bytes, size_t length) {
 
 void hand_over_briefly() {
   if (state.tty_out == UNKNOWN) return;
-  char farewell[sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED] = "";
+  char farewell[sizeof END_OF_STRING + sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED] =
+      "";
+  if (state.string_opened && !state.plain_terminal) strcat(farewell, END_OF_STRING);
   strcat(farewell, usual_terminal());
   // At a key wait the cursor rests at the start of the banner's row; on a
   // plain terminal the banner is a line of its own, still open.
@@ -111,6 +114,7 @@ void write_noted_failure() {
 void leave_terminal() {
   if (!state.handed_back && state.tty_out != UNKNOWN) {
     settle_cursor();
+    end_text_sequences();  // a string the text left open would swallow the rest
     output_bytes(usual_terminal(), strlen(usual_terminal()));
   }
   state.handed_back = 1;

@@ -19,9 +19,10 @@ bool report_noted_failure();
 // Safe in a signal handler.
 void write_briefly(const char* bytes, size_t length);
 
-// The usual terminal back, and a fresh line for the shell unless the cursor
-// is known to stand at the start of an empty row: written briefly, for a
-// stop or an end by a signal. Safe in a signal handler.
+// Any string the text left open ended, the usual terminal back, and a
+// fresh line for the shell unless the cursor is known to stand at the start
+// of an empty row: written briefly, for a stop or an end by a signal. Safe
+// in a signal handler.
 void hand_over_briefly();
 
 // The normal end: the screen brought up to date, the terminal restored.
