@@ -1,10 +1,9 @@
 // The POSIX layer's display side under random terminal sizes, BIOS calls and
 // byte streams, written to a fake terminal (a memory file) and read back
 // through libvterm. The layer's own output must be well-formed sequences and
-// glyphs that never pass the right edge; its buffer must never overflow; a
-// key wait must leave the cursor at the start of the BIOS cursor's row, in
-// the default rendition; and wherever it claims to know the cursor, libvterm
-// must agree.
+// glyphs that never pass the right edge; its buffer must never overflow; it
+// must leave the cursor where text goes on, in the default rendition; and
+// wherever it claims to know the cursor, libvterm must agree.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -366,9 +365,8 @@ void check_buffer() {
   require(state.output_length <= posix::OUTPUT_CAPACITY, "the output buffer never overflows");
 }
 
-// After a key wait the cursor stands at the start of the BIOS cursor's row,
-// as far as the terminal shows it, in the default rendition: there a
-// terminal that re-wraps the row when narrowed keeps it on its first piece.
+// After a key wait the cursor stands where the BIOS put it, as far as the
+// terminal shows it, in the default rendition.
 void check_settled() {
   if (terminal.incomparable) return;
   VTermValue reverse;
@@ -379,7 +377,8 @@ void check_settled() {
   const bool shown = state.bios_row < posix::BIOS_ROWS && row >= 0;
   const VTermPos at = cursor();
   require(at.row == (shown ? row : 0), "a pause leaves the cursor on the BIOS cursor's row");
-  require(at.col == 0, "a pause leaves the cursor at the start of that row");
+  const int column = state.bios_column < state.columns ? state.bios_column : state.columns - 1;
+  require(at.col == column, "a pause leaves the cursor on the BIOS cursor's column");
 }
 
 // ---- the operations ---------------------------------------------------------

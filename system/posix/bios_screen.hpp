@@ -19,19 +19,15 @@ void reset_bios_screen();
 // rendition, when video operations were the last output.
 void settle_cursor();
 
-// The same for a key wait, but the cursor rests at the start of the BIOS
-// cursor's row (the banner's): a terminal that re-wraps its lines when it
-// is narrowed keeps it on the first piece of that row, from where a redraw
-// erases all of it.
-void settle_for_key_wait();
-
 // Text or a read follows video operations: the cursor goes where the BIOS
 // left it.
 void end_pause();
 
 // After a resize or a stop during a key wait: the rows the video
-// operations wrote are drawn again at the terminal's bottom.
-void redraw_after_resize();
+// operations wrote are drawn again at the terminal's bottom. The cursor
+// rested at column `rested` before the resize; a key pressed while the
+// terminal was asked where it is now is left in `key` (otherwise -1).
+void redraw_after_resize(int rested, int& key);
 void redraw_after_stop();
 
 }  // namespace posix

@@ -5,6 +5,7 @@
 #include "system/bios.hpp"
 
 #include "system/posix/bios_screen.hpp"
+#include "system/posix/cursor_report.hpp"
 #include "system/posix/cursor_tracking.hpp"
 #include "system/posix/escape_sequences.hpp"
 #include "system/posix/output_buffer.hpp"
@@ -141,13 +142,27 @@ void note_written(int row, int begin, int end) {
   mark_dirty(row, begin, end);
 }
 
-// Drawn for a key wait, whose redraws these are.
 void redraw_written_rows() {
   for (int row = 0; row < BIOS_ROWS; ++row) mark_dirty(row, 0, state.written_end[row]);
-  settle_for_key_wait();
+  settle_cursor();
 }
 
-void settle_at(int column) {
+// The rows above the cursor that hold the banner's row once the terminal was
+// narrowed under the cursor resting at `rested`. A terminal that re-wraps
+// its lines keeps the cursor on its cell, at `rested` modulo the width, that
+// many rows below the row's first piece; one that cuts the row keeps it on
+// the row, at the last column. Only the terminal can say which it did.
+int rewrapped_rows_above(int rested, int& key) {
+  key = -1;
+  if (rested == UNKNOWN || rested < state.columns) return 0;
+  const int now_at = ask_cursor_column(key);
+  const bool rewrapped = now_at == rested % state.columns && now_at != state.columns - 1;
+  return rewrapped ? rested / state.columns : 0;
+}
+
+}  // namespace
+
+void settle_cursor() {
   if (!state.pausing) return;
   if (state.plain_terminal) {
     settle_plain_terminal();
@@ -155,11 +170,9 @@ void settle_at(int column) {
   }
   draw_dirty_cells();
   const int row = terminal_row(state.bios_row);
-  move_cursor(row < 0 ? 0 : row, column);
+  move_cursor(row < 0 ? 0 : row, min(state.bios_column, state.columns - 1));
   select_rendition(NORMAL_ATTRIBUTE);
 }
-
-}  // namespace
 
 void reset_bios_screen() {
   for (auto& row : state.cells) {
@@ -170,14 +183,6 @@ void reset_bios_screen() {
   }
 }
 
-void settle_cursor() {
-  settle_at(min(state.bios_column, state.columns - 1));
-}
-
-void settle_for_key_wait() {
-  settle_at(0);
-}
-
 void end_pause() {
   settle_cursor();
   state.pausing = 0;
@@ -185,14 +190,19 @@ void end_pause() {
   resume_text();
 }
 
-void redraw_after_resize() {
+void redraw_after_resize(int rested, int& key) {
+  key = -1;
   if (state.plain_terminal) return;  // the banner is a line of text, at no place
-  // The cursor rests at the start of the banner's row, and terminals keep it
-  // on that row's first piece through a resize, whether they cut the row or
-  // re-wrap it onto more rows when narrowed: from there to the end of the
-  // screen is all of the old banner, erased before it is drawn at the new
-  // bottom.
+  // The cursor rests at the end of the banner, and terminals keep it on the
+  // banner's row through a resize, or on its last piece where they re-wrap
+  // the row: from the row's first piece to the end of the screen is all of
+  // the old banner, erased before it is drawn at the new bottom.
+  const int above = rewrapped_rows_above(rested, key);
   send("\r");
+  if (above > 0) {
+    char sequence[CURSOR_UP_SIZE];
+    output_bytes(sequence, static_cast<size_t>(format_cursor_up(sequence, above)));
+  }
   send(ERASE_BELOW);
   state.cursor_row = UNKNOWN;
   state.cursor_column = UNKNOWN;

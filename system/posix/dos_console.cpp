@@ -63,9 +63,11 @@ uint8_t read_key(sig_atomic_t continues) {
       ask_size_if_resized();
       redraw_after_stop();
       flush_output();
-    } else if (ask_size_if_resized()) {
-      redraw_after_resize();
+    } else if (const int rested = state.cursor_column; ask_size_if_resized()) {
+      int key_meanwhile;
+      redraw_after_resize(rested, key_meanwhile);
       flush_output();
+      if (key_meanwhile >= 0) return static_cast<uint8_t>(key_meanwhile);
     }
     if (!key_ready(continues)) continue;
     const ssize_t got = read(state.tty_in, &key, 1);
@@ -102,7 +104,7 @@ uint8_t flush_and_read_key() {
   // banner is in view is never thrown away.
   const sig_atomic_t continues = state.continues;
   tcflush(state.tty_in, TCIFLUSH);
-  posix::settle_for_key_wait();
+  posix::settle_cursor();
   posix::flush_output();
   const uint8_t key = posix::read_key(continues);
   // With the terminal's signal keys switched off by the user, Ctrl-C still

@@ -42,3 +42,16 @@ int format_erase_characters(char* out, int count) {
 }
 
 }  // namespace posix
+
+namespace posix {
+
+int format_cursor_up(char* out, int count) {
+  int length = 0;
+  out[length++] = '\x1b';
+  out[length++] = '[';
+  length += put_decimal(out + length, count);
+  out[length++] = 'A';
+  return length;
+}
+
+}  // namespace posix

@@ -24,6 +24,10 @@ inline constexpr char ERASE_BELOW[] = "\x1b[J";
 inline constexpr int CURSOR_POSITION_SIZE = 16;
 int format_cursor_position(char* out, int row, int column);
 
+// CUU: "ESC [ count A", the cursor `count` rows up in its column.
+inline constexpr int CURSOR_UP_SIZE = 16;
+int format_cursor_up(char* out, int count);
+
 // ECH: "ESC [ count X", blanks `count` cells from the cursor on in the
 // default rendition without moving the cursor. Same size rule.
 int format_erase_characters(char* out, int count);

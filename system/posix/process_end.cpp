@@ -80,8 +80,9 @@ void hand_over_briefly() {
       "";
   if (state.string_opened && !state.plain_terminal) strcat(farewell, END_OF_STRING);
   strcat(farewell, usual_terminal());
-  // At a key wait the cursor rests at the start of the banner's row; on a
-  // plain terminal the banner is a line of its own, still open.
+  // At a key wait the cursor rests on the banner's row, which the shell must
+  // not write over; on a plain terminal the banner is a line of its own,
+  // still open.
   const bool on_the_banner = state.pausing && !state.plain_terminal;
   if (state.cursor_column != 0 || on_the_banner) strcat(farewell, CARRIAGE_RETURN_LINE_FEED);
   write_briefly(farewell, strlen(farewell));

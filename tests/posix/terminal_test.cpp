@@ -75,18 +75,15 @@ void PrintTo(const SimCase& test, std::ostream* out) {
 
 class SameScreenAsDos : public testing::TestWithParam<SimCase> {};
 
-// During a key wait the terminal's cursor rests at the start of the BIOS
-// cursor's row; elsewhere past the terminal's last column it waits in that
-// column.
 void expect_same_screen(const PtySession& terminal, const SimScreen& dos, int width,
-                        const std::string& where, bool key_wait) {
+                        const std::string& where) {
   ASSERT_EQ(dos.rows.size(), 25u) << where;
   for (int row = 0; row < 25; ++row)
     EXPECT_EQ(terminal.row(row), dos.rows[static_cast<size_t>(row)]) << where << ", row " << row;
   EXPECT_EQ(terminal.row_attributes(24), dos.row24_attributes) << where;
   EXPECT_EQ(terminal.cursor_row(), dos.cursor_row) << where;
-  EXPECT_EQ(terminal.cursor_column(), key_wait ? 0 : std::min(dos.cursor_column, width - 1))
-      << where;
+  // Past the terminal's last column the cursor waits in that column.
+  EXPECT_EQ(terminal.cursor_column(), std::min(dos.cursor_column, width - 1)) << where;
 }
 
 TEST_P(SameScreenAsDos, AtEveryPauseAndAtTheEnd) {
@@ -100,14 +97,14 @@ TEST_P(SameScreenAsDos, AtEveryPauseAndAtTheEnd) {
   for (size_t pause = 0; pause < dos.pauses.size(); ++pause) {
     ASSERT_TRUE(terminal.wait_for_pause(static_cast<int>(pause + 1)));
     expect_same_screen(terminal, dos.pauses[pause], test.width,
-                       "pause " + std::to_string(pause + 1), true);
+                       "pause " + std::to_string(pause + 1));
     terminal.type(" ");
   }
   const Ending ending = terminal.finish();
   EXPECT_TRUE(ending.exited);
   EXPECT_EQ(ending.status, 0);
   EXPECT_EQ(terminal.pauses_seen(), static_cast<int>(dos.pauses.size()));
-  expect_same_screen(terminal, dos.end, test.width, "the end", false);
+  expect_same_screen(terminal, dos.end, test.width, "the end");
   expect_same_settings(terminal.found_settings(), terminal.settings());
 }
 
@@ -140,7 +137,7 @@ TEST(BottomRow, OnATallerTerminalTheBannerIsOnItsLastRow) {
   EXPECT_EQ(terminal.row(23), padded("line 24", 80));
   EXPECT_EQ(terminal.row(24), blank_row(80));
   EXPECT_EQ(terminal.cursor_row(), 39);
-  EXPECT_EQ(terminal.cursor_column(), 0);
+  EXPECT_EQ(terminal.cursor_column(), 78);
   terminal.type("x");
   ASSERT_TRUE(terminal.wait_for_pause(2));
   EXPECT_EQ(terminal.row(39), banner_row(80));

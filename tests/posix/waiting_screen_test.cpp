@@ -153,15 +153,13 @@ std::string terminal_picture(const PtySession& terminal) {
   return picture;
 }
 
-std::string pc_picture(const model::Screen& screen, bool key_wait) {
+std::string pc_picture(const model::Screen& screen) {
   std::string picture;
   for (uint8_t row = 0; row < model::SCREEN_ROWS; ++row)
     add_row(picture, sim::row_text(screen, row), attributes(screen, row));
-  // During a key wait the terminal's cursor rests at the start of the
-  // cursor's row; elsewhere past the terminal's last column it waits in that
-  // column.
+  // Past the terminal's last column the cursor waits in that column.
   add_cursor(picture, screen.cursor().row,
-             key_wait ? 0 : std::min<int>(screen.cursor().column, screen.width() - 1));
+             std::min<int>(screen.cursor().column, screen.width() - 1));
   return picture;
 }
 
@@ -230,7 +228,7 @@ class SideBySide {
       EXPECT_EQ(terminal_.waiting_for_key(), wait == Wait::ForKey) << where;
       if (wait == Wait::ForKey) ++pauses_;
     }
-    EXPECT_EQ(terminal_picture(terminal_), pc_picture(pc.screen(), wait == Wait::ForKey)) << where;
+    EXPECT_EQ(terminal_picture(terminal_), pc_picture(pc.screen())) << where;
     screen_ = pc.screen();
     return wait;
   }
@@ -247,7 +245,7 @@ class SideBySide {
     const Ending ending = terminal_.finish();
     EXPECT_FALSE(ending.exited) << where;
     EXPECT_EQ(ending.status, SIGINT) << where;
-    EXPECT_EQ(terminal_picture(terminal_), pc_picture(after_interrupt(screen_), false))
+    EXPECT_EQ(terminal_picture(terminal_), pc_picture(after_interrupt(screen_)))
         << "Ctrl-C " << where;
     expect_same_settings(terminal_.found_settings(), terminal_.settings());
     EXPECT_EQ(pauses_, scenario_.pauses);

@@ -1,0 +1,75 @@
+#include "system/posix/cursor_report.hpp"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "system/posix/output_buffer.hpp"
+#include "system/posix/posix_state.hpp"
+
+namespace posix {
+
+namespace {
+
+// DSR 6: report the cursor position.
+constexpr char DEVICE_STATUS_REPORT[] = "\x1b[6n";
+// A terminal answers at once; one that does not answer costs no more.
+constexpr int ANSWER_WAIT_MS = 250;
+
+long now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// The next byte from the terminal before `deadline`, or -1.
+int next_byte(long deadline) {
+  for (;;) {
+    const long left = deadline - now_ms();
+    if (left <= 0) return -1;
+    pollfd ready{state.tty_in, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left)) != 1) continue;
+    unsigned char byte;
+    const ssize_t got = read(state.tty_in, &byte, 1);
+    if (got == 1) return byte;
+    if (got == 0) return -1;
+  }
+}
+
+// The answer, taken one byte at a time: ESC, '[', the row, ';', the column
+// and 'R'. Where a byte does not fit, what came before was a key.
+struct Answer {
+  int stage = 0;  // bytes of the answer matched: 0 ESC, 1 '[', 2 row, 3 column
+  int column = 0;
+
+  // True once the answer is whole; false while it may go on. Gives `key`
+  // the byte that broke it, or its ESC.
+  bool take(int byte, int& key) {
+    if (stage == 0 && byte == 0x1B) return ++stage, false;
+    if (stage == 1 && byte == '[') return ++stage, false;
+    if (stage == 2 && (byte >= '0' && byte <= '9')) return false;
+    if (stage == 2 && byte == ';') return ++stage, false;
+    if (stage == 3 && byte >= '0' && byte <= '9') return column = column * 10 + byte - '0', false;
+    if (stage == 3 && byte == 'R') return true;
+    key = stage == 0 ? byte : 0x1B;
+    return false;
+  }
+};
+
+}  // namespace
+
+int ask_cursor_column(int& key) {
+  key = -1;
+  output_bytes(DEVICE_STATUS_REPORT, sizeof DEVICE_STATUS_REPORT - 1);
+  flush_output();
+  const long deadline = now_ms() + ANSWER_WAIT_MS;
+  Answer answer;
+  for (;;) {
+    const int byte = next_byte(deadline);
+    if (byte < 0) return UNKNOWN;
+    if (answer.take(byte, key)) return answer.column - 1;
+    if (key >= 0) return UNKNOWN;
+  }
+}
+
+}  // namespace posix

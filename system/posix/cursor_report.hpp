@@ -1,0 +1,13 @@
+// Where the terminal's cursor is, as the terminal itself reports it.
+#pragma once
+
+namespace posix {
+
+// Asks with DSR 6 ("ESC [ 6 n") and reads the CPR answer, "ESC [ row ;
+// column R", from the terminal in the key-wait mode, for a short while at
+// most. Gives the column counted from 0, or UNKNOWN when no answer came. A
+// key pressed meanwhile is no part of the answer: the first one is left in
+// `key` (otherwise -1), and the wait for the answer ends there.
+int ask_cursor_column(int& key);
+
+}  // namespace posix
