@@ -5,31 +5,12 @@
 # the cursor in view.
 set -eu
 bramtok=$1
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
-command -v dash >/dev/null 2>&1 || { echo "dash is not installed"; exit 77; }
 
-socket="bramtok-end-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true' EXIT
+tmux_test=end
+. "$(dirname "$0")/tmux_session.sh"
+needs dash
 
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-  "env -i PATH=\"$PATH\" TERM=screen PS1='$ ' dash -i"
-
-screen() { tmux -L "$socket" capture-pane -p; }
-keys() { tmux -L "$socket" send-keys "$@"; }
-
-# Polls until the condition holds; gives up after about 30 seconds.
-wait_for() {
-  tries=0
-  until eval "$1"; do
-    tries=$((tries + 1))
-    if [ $tries -gt 600 ]; then
-      echo "never: $1"
-      screen
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
+start_window dash -i
 
 # The arithmetic shows only in the shell's output, not in the command line.
 keys "printf 'shown\\n\\033[7m\\033[?25lX\\n\\033P1\$r' | $bramtok; echo after-\$((1+1))" Enter

@@ -6,41 +6,20 @@
 # and the pages after it are lost.
 set -eu
 bramtok=$1
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
 
-socket="bramtok-strings-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-
-screen() { tmux -L "$socket" capture-pane -p; }
-row() { screen | sed -n "$1p"; }
-keys() { tmux -L "$socket" send-keys "$@"; }
-
-# Polls until the condition holds; gives up after about 30 seconds.
-wait_for() {
-  tries=0
-  until eval "$1"; do
-    tries=$((tries + 1))
-    if [ $tries -gt 600 ]; then
-      echo "$name: never: $1"
-      screen
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
+tmux_test=strings
+. "$(dirname "$0")/tmux_session.sh"
 
 # Each case: a name and what line 24 ends with, for printf.
-while read -r name string; do
+while read -r case_name string; do
   {
     seq -f 'line %g' 23
     printf "line 24 $string\n"
     seq -f 'line %g' 25 59
   } > "$work/text"
-  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-    "env -i PATH=\"$PATH\" TERM=screen LANG=C.UTF-8 $bramtok < $work/text; sleep 60"
+  start_window LANG=C.UTF-8 sh -c "'$bramtok < $work/text; sleep 60'"
   wait_for 'row 25 | grep -q "BRAMTOK - press any key"'
-  row 24 | grep -q "^line 24" || { echo "$name: line 24 is not above the first banner"; screen; exit 1; }
+  row 24 | grep -q "^line 24" || { echo "$case_name: line 24 is not above the first banner"; screen; exit 1; }
   keys " "
   wait_for 'row 24 | grep -q "^line 48 *$"'
   wait_for 'row 25 | grep -q "BRAMTOK - press any key"'

@@ -4,34 +4,13 @@
 # no piece of an old one is left above it, and the run goes on.
 set -eu
 bramtok=$1
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
-command -v dash >/dev/null 2>&1 || { echo "dash is not installed"; exit 77; }
 
-socket="bramtok-rewrap-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+tmux_test=rewrap
+. "$(dirname "$0")/tmux_session.sh"
+needs dash
 seq 1 60 | sed 's/^/line /' > "$work/text"
 
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-  "env -i PATH=\"$PATH\" TERM=screen PS1='$ ' dash -i"
-
-screen() { tmux -L "$socket" capture-pane -p; }
-bottom() { screen | sed -n 25p; }
-keys() { tmux -L "$socket" send-keys "$@"; }
-
-# Polls until the condition holds; gives up after about 30 seconds.
-wait_for() {
-  tries=0
-  until eval "$1"; do
-    tries=$((tries + 1))
-    if [ $tries -gt 600 ]; then
-      echo "never: $1"
-      screen
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
+start_window dash -i
 
 # Reverse video, as capture-pane -e shows it, on no row but the bottom one.
 only_the_bottom_row_in_reverse() {

@@ -6,34 +6,13 @@
 # stop and a second terminal emulator drawing the banner.
 set -eu
 bramtok=$1
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
-command -v bash >/dev/null 2>&1 || { echo "bash is not installed"; exit 77; }
 
-socket="bramtok-smoke-$$"
-work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+tmux_test=smoke
+. "$(dirname "$0")/tmux_session.sh"
+needs bash
 seq 1 60 | sed 's/^/line /' > "$work/text"
 
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-  "env -i PATH=\"$PATH\" TERM=screen PS1='$ ' bash --norc --noprofile -i"
-
-screen() { tmux -L "$socket" capture-pane -p; }
-bottom() { screen | sed -n 25p; }
-keys() { tmux -L "$socket" send-keys "$@"; }
-
-# Polls until the condition holds; gives up after about 30 seconds.
-wait_for() {
-  tries=0
-  until eval "$1"; do
-    tries=$((tries + 1))
-    if [ $tries -gt 600 ]; then
-      echo "never: $1"
-      screen
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
+start_window bash --norc --noprofile -i
 
 keys "stty -g > $work/before; $bramtok < $work/text" Enter
 wait_for 'bottom | grep -q "BRAMTOK - press any key"'
