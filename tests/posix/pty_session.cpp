@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -73,9 +74,10 @@ std::string unique_path(const char* what) {
 }
 
 // The program's environment: the test's, with the session's terminal type
-// and locale.
+// and locale, then the session's own changes.
 std::vector<std::string> program_environment(const std::optional<std::string>& terminal_type,
-                                             const std::optional<std::string>& locale) {
+                                             const std::optional<std::string>& locale,
+                                             const std::vector<std::string>& changes) {
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
@@ -86,6 +88,13 @@ std::vector<std::string> program_environment(const std::optional<std::string>& t
   }
   if (terminal_type) variables.push_back("TERM=" + *terminal_type);
   if (locale) variables.push_back("LANG=" + *locale);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(variables, [&](const std::string& variable) {
+      return variable.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (change.size() > name.size()) variables.push_back(change);
+  }
   return variables;
 }
 
@@ -109,6 +118,32 @@ void lay_descriptors(const int (&sources)[3]) {
     }
   }
   for (int fd = 3; fd < 1024; ++fd) close(fd);
+}
+
+// The processes of a session, from their /proc entries.
+std::vector<pid_t> session_members(pid_t session) {
+  std::vector<pid_t> members;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat_file(entry.path() / "stat");
+    std::string stat;
+    std::getline(stat_file, stat);
+    // pid (name) state parent group session: the name may hold anything.
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name_end + 1));
+    char process_state = 0;
+    pid_t parent = 0, group = 0, member_session = 0;
+    if (fields >> process_state >> parent >> group >> member_session && member_session == session)
+      members.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return members;
+}
+
+std::string executable(pid_t pid) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
 }
 
 void append_utf8(std::string& out, uint32_t c) {
@@ -195,11 +230,15 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
   }();
   vterm_screen_set_callbacks(vterm_obtain_screen(vterm_), &callbacks, this);
 
-  std::vector<std::string> environment = program_environment(options.terminal_type, options.locale);
+  std::vector<std::string> environment =
+      program_environment(options.terminal_type, options.locale, options.environment);
   std::vector<char*> environment_pointers = pointers(environment);
-  std::vector<std::string> argument_strings = {BRAMTOK_PATH};
-  argument_strings.insert(argument_strings.end(), options.arguments.begin(),
-                          options.arguments.end());
+  std::vector<std::string> argument_strings = options.caller;
+  if (argument_strings.empty()) {
+    argument_strings.push_back(BRAMTOK_PATH);
+    argument_strings.insert(argument_strings.end(), options.arguments.begin(),
+                            options.arguments.end());
+  }
   std::vector<char*> arguments = pointers(argument_strings);
   const bool terminal = options.controlling_terminal;
 
@@ -225,7 +264,7 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
         const rlimit limits{limit, limit};
         setrlimit(RLIMIT_NOFILE, &limits);
       }
-      execve(arguments[0], arguments.data(), environment_pointers.data());
+      execvpe(arguments[0], arguments.data(), environment_pointers.data());
       _exit(127);
     }
     setpgid(program_pid, program_pid);
@@ -253,6 +292,8 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
 
 PtySession::~PtySession() {
   if (program_ > 0 && !ended_) kill(program_, SIGKILL);
+  // Whatever the program started and left behind: its process group.
+  if (program_ > 0 && !options_.caller.empty()) kill(-program_, SIGKILL);
   if (leader_ > 0) waitpid(leader_, nullptr, 0);
   for (int fd : {master_, data_writer_, data_reader_, error_reader_, report_reader_})
     if (fd >= 0) close(fd);
@@ -334,10 +375,21 @@ bool PtySession::wait_until(Done done, int poll_ms) {
   return false;
 }
 
-// The system call the program sits in, with its first argument; -1 when
-// it runs.
+// bramtok, once it runs: the program itself, or the pager it started.
+pid_t PtySession::pager() const {
+  if (options_.caller.empty()) return program_;
+  if (pager_ > 0) return pager_;
+  const std::string bramtok = std::filesystem::canonical(BRAMTOK_PATH).string();
+  for (const pid_t member : session_members(leader_))
+    if (executable(member) == bramtok) pager_ = member;
+  return pager_;
+}
+
+// The system call bramtok sits in, with its first argument; -1 when it
+// runs, or before it runs.
 std::pair<long, long> PtySession::system_call() const {
-  std::ifstream syscall_file("/proc/" + std::to_string(program_) + "/syscall");
+  if (pager() < 0) return {-1, 0};
+  std::ifstream syscall_file("/proc/" + std::to_string(pager()) + "/syscall");
   long number = -1;
   std::string first_argument;
   if (!(syscall_file >> number >> first_argument)) return {-1, 0};
@@ -354,7 +406,7 @@ int PtySession::blocked_read() const {
 }
 
 long PtySession::reads_done() const {
-  std::ifstream io("/proc/" + std::to_string(program_) + "/io");
+  std::ifstream io("/proc/" + std::to_string(pager()) + "/io");
   std::string field;
   long value = -1;
   while (io >> field >> value)
@@ -497,6 +549,21 @@ Ending PtySession::finish() {
   }
   error_text_ = read_to_end(error_reader_);
   return ending;
+}
+
+bool PtySession::wait_for_no_process_left() {
+  std::vector<pid_t> left;
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pump(20);
+    left = session_members(leader_);
+    std::erase(left, leader_);
+    if (left.empty()) return true;
+  }
+  std::ostringstream names;
+  for (const pid_t pid : left) names << " " << pid << " " << executable(pid);
+  ADD_FAILURE() << "left running:" << names.str();
+  return false;
 }
 
 std::string PtySession::row(int row) const {

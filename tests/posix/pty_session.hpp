@@ -37,6 +37,11 @@ struct SessionOptions {
   std::optional<std::string> locale = "C.UTF-8";                // LANG; none: unset
   std::string directory;    // the program's working directory, if not ours
   int open_file_limit = 0;  // RLIMIT_NOFILE for the program, if not 0
+  // A program that starts bramtok as its pager, with its own arguments, run
+  // in bramtok's place (found on PATH); empty: bramtok itself.
+  std::vector<std::string> caller;
+  // Changes to the program's environment: "NAME=value" sets, "NAME" unsets.
+  std::vector<std::string> environment;
 
   SessionOptions& size(int r, int c) {
     rows = r, columns = c;
@@ -72,6 +77,14 @@ struct SessionOptions {
   }
   SessionOptions& in_locale(const std::optional<std::string>& name) {
     locale = name;
+    return *this;
+  }
+  SessionOptions& called_by(const std::vector<std::string>& c) {
+    caller = c;
+    return *this;
+  }
+  SessionOptions& with_environment(const std::vector<std::string>& e) {
+    environment = e;
     return *this;
   }
 };
@@ -131,6 +144,9 @@ class PtySession {
   bool wait_for_end_unread();
   // Reads the terminal to the program's end and says how it ended.
   Ending finish();
+  // Waits until nothing the program started is left (its pager, a
+  // formatter); false, with what is left, after a long time-out.
+  bool wait_for_no_process_left();
 
   // The read calls the program has completed so far; -1 once it has ended.
   long reads_done() const;
@@ -168,7 +184,8 @@ class PtySession {
  private:
   void pump(int timeout_ms);
   std::pair<long, long> system_call() const;
-  int blocked_read() const;  // the descriptor of the read the program is blocked in, or -1
+  int blocked_read() const;  // the descriptor of the read bramtok is blocked in, or -1
+  pid_t pager() const;
   bool blocked_reading_terminal() const { return blocked_read() == 0; }
   template <typename Done>
   bool wait_until(Done done, int poll_ms = 20);
@@ -181,6 +198,7 @@ class PtySession {
   int report_reader_ = -1;  // the pid and the wait status, from the session's leader
   pid_t leader_ = -1;
   pid_t program_ = -1;
+  mutable pid_t pager_ = -1;  // bramtok: the program, or the process it started as its pager
   termios found_{};
   VTerm* vterm_ = nullptr;
   std::string tail_;  // the end of the output, to find banners split between reads

@@ -3,10 +3,13 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "tests/posix/pty_session.hpp"
 
 namespace {
 
@@ -65,4 +68,15 @@ SimRun run_sim(const std::string& data, int width, const std::string& keys) {
     if (line.rfind("ended: ", 0) == 0) run.ending = line.substr(7);
   }
   return run;
+}
+
+void expect_same_screen(const PtySession& terminal, const SimScreen& dos, int width,
+                        const std::string& where) {
+  ASSERT_EQ(dos.rows.size(), 25u) << where;
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(terminal.row(row), dos.rows[static_cast<size_t>(row)]) << where << ", row " << row;
+  EXPECT_EQ(terminal.row_attributes(24), dos.row24_attributes) << where;
+  EXPECT_EQ(terminal.cursor_row(), dos.cursor_row) << where;
+  // Past the terminal's last column the cursor waits in that column.
+  EXPECT_EQ(terminal.cursor_column(), std::min(dos.cursor_column, width - 1)) << where;
 }

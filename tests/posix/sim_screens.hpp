@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class PtySession;
+
 struct SimScreen {
   std::vector<std::string> rows;  // 25 rows, each `width` cells
   std::string row24_attributes;   // "07 70 ..."
@@ -23,3 +25,8 @@ bool sim_available();
 
 // Runs bramtok-sim on `data` at `width` columns, one key per pause.
 SimRun run_sim(const std::string& data, int width, const std::string& keys);
+
+// Holds the terminal's screen against the DOS program's, cell for cell, with
+// the bottom row's attributes and the cursor; `where` names the moment.
+void expect_same_screen(const PtySession& terminal, const SimScreen& dos, int width,
+                        const std::string& where);

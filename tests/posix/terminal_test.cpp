@@ -75,17 +75,6 @@ void PrintTo(const SimCase& test, std::ostream* out) {
 
 class SameScreenAsDos : public testing::TestWithParam<SimCase> {};
 
-void expect_same_screen(const PtySession& terminal, const SimScreen& dos, int width,
-                        const std::string& where) {
-  ASSERT_EQ(dos.rows.size(), 25u) << where;
-  for (int row = 0; row < 25; ++row)
-    EXPECT_EQ(terminal.row(row), dos.rows[static_cast<size_t>(row)]) << where << ", row " << row;
-  EXPECT_EQ(terminal.row_attributes(24), dos.row24_attributes) << where;
-  EXPECT_EQ(terminal.cursor_row(), dos.cursor_row) << where;
-  // Past the terminal's last column the cursor waits in that column.
-  EXPECT_EQ(terminal.cursor_column(), std::min(dos.cursor_column, width - 1)) << where;
-}
-
 TEST_P(SameScreenAsDos, AtEveryPauseAndAtTheEnd) {
   if (!sim_available()) GTEST_SKIP() << "bramtok-sim is not built";
   const SimCase& test = GetParam();
