@@ -1,7 +1,8 @@
 // Benchmark, not a test: 10 MB of text through bramtok on a pseudo-terminal,
-// a key sent at every pause, against cat on the same kind of terminal in the
-// same run. Prints the CPU time of each (user + system, which includes the
-// terminal driver's work), their ratio, and bramtok's system calls per
+// a key sent at every pause, against cat and against the floor (the least a
+// pager can do: pager_floor) on the same kind of terminal in the same run.
+// Prints the CPU time of each (user + system, which includes the terminal
+// driver's work), bramtok's ratio to each, and bramtok's system calls per
 // 512-byte block outside the pauses, counted with strace.
 #include <errno.h>
 #include <fcntl.h>
@@ -167,14 +168,18 @@ int main(int argc, char** argv) {
   // Turn about, and the fastest run of each counts: other work on the
   // machine only ever adds time.
   Run cat;
+  Run floor;
   Run pager;
   for (int round = 0; round < ROUNDS; ++round) {
     const Run cat_now = run_on_pty({"cat"}, text_path);
+    const Run floor_now = run_on_pty({PAGER_FLOOR_PATH}, text_path);
     const Run pager_now = run_on_pty({bramtok}, text_path);
     if (round == 0 || cpu(cat_now) < cpu(cat)) cat = cat_now;
+    if (round == 0 || cpu(floor_now) < cpu(floor)) floor = floor_now;
     if (round == 0 || cpu(pager_now) < cpu(pager)) pager = pager_now;
   }
   const double cat_cpu = cpu(cat);
+  const double floor_cpu = cpu(floor);
   const double pager_cpu = cpu(pager);
   const long blocks = static_cast<long>(TEXT_SIZE / BLOCK);
 
@@ -183,9 +188,13 @@ int main(int argc, char** argv) {
   printf("CPU time, the least of %d runs each:\n", ROUNDS);
   printf("cat:     CPU %.3f s (user %.3f + system %.3f), status %d\n", cat_cpu, cat.user,
          cat.system, cat.status);
+  printf("floor:   CPU %.3f s (user %.3f + system %.3f), status %d, %ld pauses, a key at each\n",
+         floor_cpu, floor.user, floor.system, floor.status, floor.pauses);
   printf("bramtok: CPU %.3f s (user %.3f + system %.3f), status %d, %ld pauses, a key at each\n",
          pager_cpu, pager.user, pager.system, pager.status, pager.pauses);
-  printf("ratio bramtok / cat: %.2f\n", cat_cpu > 0 ? pager_cpu / cat_cpu : 0.0);
+  printf("ratio bramtok / cat: %.2f, bramtok / floor: %.2f (floor / cat: %.2f)\n",
+         cat_cpu > 0 ? pager_cpu / cat_cpu : 0.0, floor_cpu > 0 ? pager_cpu / floor_cpu : 0.0,
+         cat_cpu > 0 ? floor_cpu / cat_cpu : 0.0);
 
   if (!have_strace()) {
     printf("system calls: strace is not installed, not counted\n");
