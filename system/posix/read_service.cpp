@@ -3,6 +3,7 @@
 // lines typed at the terminal arrive as DOS console reads deliver them.
 #include <errno.h>
 #include <poll.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "system/dos.hpp"
@@ -76,7 +77,8 @@ ssize_t fill_stage_from_files(int fd) {
 }
 
 // Moves staged bytes to `out`, turning each bare LF into CR LF; a CR LF
-// split between two reads is still one.
+// split between two reads is still one. The bytes between line feeds go
+// over in one copy.
 uint16_t hand_over(uint8_t* out, uint16_t count) {
   uint16_t placed = 0;
   if (state.line_feed_owed) {
@@ -85,16 +87,27 @@ uint16_t hand_over(uint8_t* out, uint16_t count) {
     state.previous_was_cr = false;
   }
   while (placed < count && state.staged_begin < state.staged_end) {
-    const uint8_t byte = state.staged[state.staged_begin++];
-    if (byte == LF && !state.previous_was_cr) {
+    const uint8_t* const from = state.staged + state.staged_begin;
+    const size_t room = count - placed;
+    const size_t staged = state.staged_end - state.staged_begin;
+    const size_t span = staged < room ? staged : room;
+    const void* const line_feed = memchr(from, LF, span);
+    const size_t run = line_feed != nullptr ? static_cast<const uint8_t*>(line_feed) - from : span;
+    memcpy(out + placed, from, run);
+    placed = static_cast<uint16_t>(placed + run);
+    state.staged_begin += run;
+    if (run != 0) state.previous_was_cr = from[run - 1] == CR;
+    if (line_feed == nullptr) break;
+    ++state.staged_begin;
+    if (!state.previous_was_cr) {
       out[placed++] = CR;
       if (placed == count) {
         state.line_feed_owed = true;
         break;
       }
     }
-    out[placed++] = byte;
-    state.previous_was_cr = byte == CR;
+    out[placed++] = LF;
+    state.previous_was_cr = false;
   }
   return placed;
 }
