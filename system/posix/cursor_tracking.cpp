@@ -245,6 +245,11 @@ void sequence_byte(uint8_t byte) {
 
 }  // namespace
 
+void update_plain_column_limit() {
+  const bool plain = state.escape_state == GROUND && state.pending_continuations == 0;
+  state.plain_column_limit = plain ? state.columns : 0;
+}
+
 void follow_locale() {
   setlocale(LC_CTYPE, "");
   state.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -278,6 +283,7 @@ void follow_other_byte(uint8_t byte) {
     state.cursor_column = UNKNOWN;
     if (byte == 0x90 || byte == 0x98 || byte >= 0x9D) state.string_opened = true;
   }
+  update_plain_column_limit();
 }
 
 void end_text_sequences() {
@@ -290,6 +296,7 @@ void end_text_sequences() {
   state.string_opened = false;
   state.escape_state = GROUND;
   state.pending_continuations = 0;
+  update_plain_column_limit();
 }
 
 void lose_cursor() {

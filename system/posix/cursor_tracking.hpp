@@ -16,17 +16,21 @@ void follow_locale();
 // Every byte but plain printable ASCII.
 void follow_other_byte(uint8_t byte);
 
-// Inline for the common case: a printable ASCII byte outside any sequence.
+// Sets plain_column_limit after the long way, or when the terminal's
+// columns have changed.
+void update_plain_column_limit();
+
+// Inline for the common case: a printable ASCII byte while the text is
+// plain (see plain_column_limit). The unsigned comparison also sends an
+// unknown column, which is negative, the long way.
 inline void follow_output_byte(uint8_t byte) {
   const int column = state.cursor_column;
-  if (byte < 0x20 || byte >= 0x7F || state.escape_state != 0 || state.pending_continuations != 0 ||
-      column == UNKNOWN) [[unlikely]] {
-    follow_other_byte(byte);
+  if (static_cast<uint8_t>(byte - 0x20) < 0x7F - 0x20 &&
+      static_cast<unsigned>(column) < static_cast<unsigned>(state.plain_column_limit)) [[likely]] {
+    state.cursor_column = column + 1;
     return;
   }
-  // A character after a wrap held back at the last column lands in column 0
-  // of the next row.
-  state.cursor_column = column + 1 > state.columns ? 1 : column + 1;
+  follow_other_byte(byte);
 }
 
 // A pause begins: the layer's own sequences follow the text. Their ESC ends

@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include "system/posix/cursor_tracking.hpp"
 #include "system/posix/posix_state.hpp"
 
 namespace posix {
@@ -12,6 +13,7 @@ void ask_size() {
   const bool known = ioctl(state.tty_out, TIOCGWINSZ, &size) == 0;
   state.rows = known && size.ws_row != 0 ? size.ws_row : BIOS_ROWS;
   state.columns = known && size.ws_col != 0 ? size.ws_col : 80;
+  update_plain_column_limit();
 }
 
 bool ask_size_if_resized() {
