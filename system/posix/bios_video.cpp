@@ -188,6 +188,7 @@ void end_pause() {
   state.pausing = 0;
   state.cursor_row = UNKNOWN;  // the text moves it from here on
   resume_text();
+  update_plain_column_limit();
 }
 
 void redraw_after_resize(int rested, int& key) {

@@ -246,7 +246,8 @@ void sequence_byte(uint8_t byte) {
 }  // namespace
 
 void update_plain_column_limit() {
-  const bool plain = state.escape_state == GROUND && state.pending_continuations == 0;
+  const bool plain = !state.pausing && state.escape_state == GROUND &&
+                     state.pending_continuations == 0 && state.character_length == 0;
   state.plain_column_limit = plain ? state.columns : 0;
 }
 

@@ -16,17 +16,22 @@ void follow_locale();
 // Every byte but plain printable ASCII.
 void follow_other_byte(uint8_t byte);
 
-// Sets plain_column_limit after the long way, or when the terminal's
-// columns have changed.
+// Sets plain_column_limit after the long way, when the terminal's columns
+// have changed and when a pause ends.
 void update_plain_column_limit();
 
-// Inline for the common case: a printable ASCII byte while the text is
-// plain (see plain_column_limit). The unsigned comparison also sends an
-// unknown column, which is negative, the long way.
+// A printable ASCII byte while the text is plain (see plain_column_limit),
+// the cursor in `column`. The unsigned comparison also sends an unknown
+// column, which is negative, the long way.
+inline bool plain_text_byte(uint8_t byte, int column) {
+  return static_cast<uint8_t>(byte - 0x20) < 0x7F - 0x20 &&
+         static_cast<unsigned>(column) < static_cast<unsigned>(state.plain_column_limit);
+}
+
+// Inline for the common case, a plain text byte.
 inline void follow_output_byte(uint8_t byte) {
   const int column = state.cursor_column;
-  if (static_cast<uint8_t>(byte - 0x20) < 0x7F - 0x20 &&
-      static_cast<unsigned>(column) < static_cast<unsigned>(state.plain_column_limit)) [[likely]] {
+  if (plain_text_byte(byte, column)) [[likely]] {
     state.cursor_column = column + 1;
     return;
   }

@@ -83,9 +83,10 @@ struct PosixState {
   uint32_t pending_minimum = 0;              // its least value in that many bytes
   uint8_t escape_state = 0;                  // where in an escape sequence the output is
   bool string_opened = false;                // the text opened a string since the last pause
-  // A printable ASCII byte moves the cursor one column right while the
-  // column is below this: the columns when no sequence or character is
-  // open, else 0. Kept by the slow path, so the common one tests one thing.
+  // A printable ASCII byte moves the cursor one column right, and goes out
+  // as it is, while the column is below this: the columns when no sequence
+  // or character is open or held and text was the last output, else 0.
+  // Kept by the slow path, so the common one tests one thing.
   int plain_column_limit = 0;
   bool utf8 = false;  // the locale's characters are UTF-8
 

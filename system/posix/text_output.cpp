@@ -32,13 +32,14 @@ void show_other_text_byte(uint8_t byte) {
   }
   if (!continues && !unfinished_character()) {
     output_byte(byte);
-    return;
+  } else {
+    // Held back until the character is complete: a pause, whose own
+    // sequences would cut it, then sends none of it before the banner.
+    state.character[state.character_length++] = byte;
+    if (!unfinished_character())
+      output_bytes(reinterpret_cast<char*>(state.character), state.character_length);
   }
-  // Held back until the character is complete: a pause, whose own sequences
-  // would cut it, then sends none of it before the banner.
-  state.character[state.character_length++] = byte;
-  if (!unfinished_character())
-    output_bytes(reinterpret_cast<char*>(state.character), state.character_length);
+  update_plain_column_limit();  // a character held or let go
 }
 
 void resume_text() {

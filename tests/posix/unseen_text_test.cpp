@@ -168,7 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Complete on the old page; the byte taken again alone would be no
         // character on the new one.
         CutCharacter{"by_its_last_byte", "ab" + repeated(HAN, 26) + "cd", "ab" + repeated(HAN, 26),
-                     HAN + "cd"}),
+                     HAN + "cd"},
+        // Complete before the byte that fills the page: nothing of it comes
+        // again.
+        CutCharacter{"by_the_byte_after_it", std::string(77, 'a') + E_ACUTE + "bc",
+                     std::string(77, 'a') + E_ACUTE + "b", "bc"}),
     [](const testing::TestParamInfo<CutCharacter>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
