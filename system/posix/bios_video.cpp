@@ -75,6 +75,19 @@ void erase_cells(int count) {
   output_bytes(sequence, static_cast<size_t>(format_erase_characters(sequence, count)));
 }
 
+// The end of the cells from `cell` on that are written in one rendition:
+// up to a change of attribute or the start of a blank run to be erased.
+int end_of_stretch(int row, int cell, int end) {
+  const uint8_t attribute = state.cells[row][cell].attribute;
+  while (++cell < end && state.cells[row][cell].attribute == attribute) {
+    if (!blank(state.cells[row][cell])) continue;
+    const int blanks = blank_run(row, cell, end);
+    if (blanks >= SHORTEST_ERASED_RUN) break;
+    cell += blanks - 1;  // no later cell of this run starts a long one
+  }
+  return cell < end ? cell : end;
+}
+
 // Draws `count` cells of BIOS row `row` from `column` on, as far as the
 // terminal is wide.
 void draw_cells(int row, int column, int count) {
@@ -90,9 +103,11 @@ void draw_cells(int row, int column, int count) {
       continue;
     }
     select_rendition(state.cells[row][cell].attribute);
-    output_byte(static_cast<uint8_t>(glyph(state.cells[row][cell].character)));
+    const int stretch_end = end_of_stretch(row, cell, end);
+    for (; cell < stretch_end; ++cell)
+      output_byte(static_cast<uint8_t>(glyph(state.cells[row][cell].character)));
     // Past the last column the terminal holds the wrap back: `columns` says so.
-    state.cursor_column = ++cell;
+    state.cursor_column = cell;
   }
 }
 
