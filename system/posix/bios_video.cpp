@@ -116,6 +116,7 @@ void draw_cells(int row, int column, int count) {
 void draw_dirty_cells() {
   for (int row = 0; row < BIOS_ROWS; ++row) {
     const int begin = state.dirty_begin[row];
+    if (begin == state.dirty_end[row]) continue;
     draw_cells(row, begin, state.dirty_end[row] - begin);
     state.dirty_begin[row] = state.dirty_end[row] = 0;
   }
