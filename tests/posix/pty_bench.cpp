@@ -2,8 +2,10 @@
 // a key sent at every pause, against cat and against the floor (the least a
 // pager can do: pager_floor) on the same kind of terminal in the same run.
 // Prints the CPU time of each (user + system, which includes the terminal
-// driver's work), bramtok's ratio to each, and bramtok's system calls per
-// 512-byte block outside the pauses, counted with strace.
+// driver's work), bramtok's ratio to each, bramtok's system calls per
+// 512-byte block outside the pauses, counted with strace, and the
+// user-space instructions of bramtok and of the floor, counted with
+// callgrind: these, unlike CPU times, come out the same from run to run.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -147,8 +149,23 @@ CallCounts count_calls(const std::string& log_path) {
   return counts;
 }
 
-bool have_strace() {
-  return std::system("command -v strace >/dev/null 2>&1") == 0;
+bool installed(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The instructions `program` executes in user space on the text, from
+// callgrind's summary; -1 if there is none.
+long count_instructions(const std::string& program, const std::string& text_path,
+                        const std::string& out_path) {
+  run_on_pty({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_path, program},
+             text_path);
+  std::ifstream profile(out_path);
+  std::string line;
+  long instructions = -1;
+  while (std::getline(profile, line))
+    if (line.rfind("summary: ", 0) == 0) instructions = std::stol(line.substr(9));
+  std::remove(out_path.c_str());
+  return instructions;
 }
 
 }  // namespace
@@ -196,7 +213,7 @@ int main(int argc, char** argv) {
          cat_cpu > 0 ? pager_cpu / cat_cpu : 0.0, floor_cpu > 0 ? pager_cpu / floor_cpu : 0.0,
          cat_cpu > 0 ? floor_cpu / cat_cpu : 0.0);
 
-  if (!have_strace()) {
+  if (!installed("strace")) {
     printf("system calls: strace is not installed, not counted\n");
   } else {
     const Run traced = run_on_pty({"strace", "-qq", "-o", log_path, bramtok}, text_path);
@@ -214,6 +231,18 @@ int main(int argc, char** argv) {
            static_cast<double>(calls.data_reads) / blocks,
            static_cast<double>(writes_outside) / blocks);
     std::remove(log_path.c_str());
+  }
+
+  if (!installed("valgrind")) {
+    printf("instructions: valgrind is not installed, not counted\n");
+  } else {
+    const std::string profile_path = text_path + ".callgrind";
+    const long floor_instructions = count_instructions(PAGER_FLOOR_PATH, text_path, profile_path);
+    const long pager_instructions = count_instructions(bramtok, text_path, profile_path);
+    printf("user-space instructions, counted with callgrind:\n");
+    printf("  floor %ld (%.2f per input byte), bramtok %ld (%.2f per input byte)\n",
+           floor_instructions, static_cast<double>(floor_instructions) / TEXT_SIZE,
+           pager_instructions, static_cast<double>(pager_instructions) / TEXT_SIZE);
   }
   std::remove(text_path.c_str());
   return 0;
