@@ -12,13 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
-
-constexpr char BANNER[] =
-    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
 
 std::string lines(int count) {
   std::string text;

@@ -17,14 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/sim_screens.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
 
-constexpr char BANNER[] =
-    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
 constexpr int WIDTH = 80;
 // History enough for several pages of `git log`, and a first commit whose
 // patch is larger than a pipe holds, so that `git log -p` is still writing
@@ -52,12 +51,6 @@ std::string dos_lines(const std::string& text) {
     dos += text[i];
   }
   return dos;
-}
-
-std::string banner_row() {
-  std::string row = BANNER;
-  row.resize(WIDTH, ' ');
-  return row;
 }
 
 // A home of its own with a git history whose every byte is fixed: names,
@@ -227,7 +220,7 @@ TEST_P(CtrlCAtTheBanner, EndsTheCallerAndLeavesTheTerminalAsFound) {
   EXPECT_EQ(ending.status, SIGINT);
   EXPECT_TRUE(terminal.wait_for_no_process_left());
   EXPECT_EQ(terminal.pauses_seen(), 1);
-  EXPECT_EQ(terminal.row(23), banner_row()) << terminal.dump();
+  EXPECT_EQ(terminal.row(23), banner_row(WIDTH)) << terminal.dump();
   EXPECT_EQ(terminal.cursor_row(), 24);
   EXPECT_EQ(terminal.cursor_column(), 0);
   expect_same_settings(terminal.found_settings(), terminal.settings());

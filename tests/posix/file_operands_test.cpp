@@ -16,16 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
-
-std::string numbered_lines(int first, int last) {
-  std::string text;
-  for (int n = first; n <= last; ++n) text += "line " + std::to_string(n) + "\n";
-  return text;
-}
 
 // A directory of the test's own, removed with what it holds.
 class Folder {

@@ -11,13 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/expected_rows.hpp"
 #include "tests/posix/shell_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
 
-constexpr char BANNER[] =
-    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
 const std::string BRAMTOK = BRAMTOK_PATH;
 
 // Sixty numbered lines, in a file of the session: three pauses.
@@ -26,18 +25,6 @@ std::string text_file(const ShellSession& shell) {
   std::ofstream file(path);
   for (int n = 1; n <= 60; ++n) file << "line " << n << "\n";
   return path;
-}
-
-std::string banner_row(int width) {
-  std::string row = std::string(BANNER).substr(0, static_cast<size_t>(width));
-  row.resize(static_cast<size_t>(width), ' ');
-  return row;
-}
-
-std::string padded(const std::string& text, int width) {
-  std::string row = text;
-  row.resize(static_cast<size_t>(width), ' ');
-  return row;
 }
 
 bool key_wait_mode(const termios& settings) {

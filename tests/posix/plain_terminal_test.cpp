@@ -9,25 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
-
-constexpr char BANNER[] =
-    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
-
-std::string numbered_lines(int first, int last) {
-  std::string text;
-  for (int n = first; n <= last; ++n) text += "line " + std::to_string(n) + "\n";
-  return text;
-}
-
-std::string padded(const std::string& text, int width) {
-  std::string row = text;
-  row.resize(static_cast<size_t>(width), ' ');
-  return row;
-}
 
 // The terminal's output as lines: the carriage returns, which the terminal's
 // own LF to CR LF mapping doubles, left out.

@@ -9,37 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/sim_screens.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
-
-constexpr char BANNER[] =
-    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
-
-std::string numbered_lines(int first, int last, const std::string& end) {
-  std::string text;
-  for (int n = first; n <= last; ++n) text += "line " + std::to_string(n) + end;
-  return text;
-}
-
-// The banner as a terminal `width` columns wide shows it on its bottom row.
-std::string banner_row(int width) {
-  std::string row = std::string(BANNER).substr(0, static_cast<size_t>(width));
-  row.resize(static_cast<size_t>(width), ' ');
-  return row;
-}
-
-std::string blank_row(int width) {
-  return std::string(static_cast<size_t>(width), ' ');
-}
-
-std::string padded(const std::string& text, int width) {
-  std::string row = text;
-  row.resize(static_cast<size_t>(width), ' ');
-  return row;
-}
 
 // ---------------------------------------------------------------------------
 // Where the terminal and the DOS console agree, the screens are the same.

@@ -9,25 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
 
 namespace {
-
-constexpr char BANNER[] =
-    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
-
-// The banner as a terminal `width` columns wide shows it on its bottom row.
-std::string banner_row(int width) {
-  std::string row = std::string(BANNER).substr(0, static_cast<size_t>(width));
-  row.resize(static_cast<size_t>(width), ' ');
-  return row;
-}
-
-std::string padded(const std::string& text, int width) {
-  std::string row = text;
-  row.resize(static_cast<size_t>(width), ' ');
-  return row;
-}
 
 // "L0001" and so on: as short as the narrowest terminal of the tables.
 std::string numbered(int n) {
@@ -36,7 +21,7 @@ std::string numbered(int n) {
   return text;
 }
 
-std::string numbered_lines(int first, int last) {
+std::string short_numbered_lines(int first, int last) {
   std::string text;
   for (int n = first; n <= last; ++n) text += numbered(n) + "\n";
   return text;
@@ -73,8 +58,9 @@ TEST_P(PageFitsTheTerminal, EveryLineOfEveryPageIsInViewAtItsBanner) {
   constexpr int PAGES = 3;
   const int lines = PAGES * test.lines_per_page;
   // The last line has no line feed: on a page of one line it would fill one.
-  PtySession terminal(
-      SessionOptions().size(test.rows, 40).paging(numbered_lines(1, lines) + numbered(lines + 1)));
+  PtySession terminal(SessionOptions()
+                          .size(test.rows, 40)
+                          .paging(short_numbered_lines(1, lines) + numbered(lines + 1)));
   for (int page = 1; page <= PAGES; ++page) {
     ASSERT_TRUE(terminal.wait_for_pause(page));
     const int first = (page - 1) * test.lines_per_page + 1;
@@ -141,7 +127,8 @@ class PauseInACharacter : public testing::TestWithParam<CutCharacter> {};
 
 TEST_P(PauseInACharacter, StartsTheNextPageWhole) {
   const CutCharacter& test = GetParam();
-  PtySession terminal(SessionOptions().paging(numbered_lines(1, 23) + test.line + "\nnext page\n"));
+  PtySession terminal(
+      SessionOptions().paging(short_numbered_lines(1, 23) + test.line + "\nnext page\n"));
   ASSERT_TRUE(terminal.wait_for_pause(1));
   EXPECT_EQ(trimmed(terminal.row(22)), numbered(23));
   EXPECT_EQ(trimmed(terminal.row(23)), test.old_page);
@@ -193,8 +180,8 @@ class TextMovingTheCursor : public testing::TestWithParam<LastLine> {};
 
 TEST_P(TextMovingTheCursor, LeavesTheWholePageInView) {
   const LastLine& test = GetParam();
-  PtySession terminal(
-      SessionOptions().paging(numbered_lines(1, 47) + test.bytes + "\n" + numbered_lines(49, 60)));
+  PtySession terminal(SessionOptions().paging(short_numbered_lines(1, 47) + test.bytes + "\n" +
+                                              short_numbered_lines(49, 60)));
   ASSERT_TRUE(terminal.wait_for_pause(1));
   terminal.type(" ");
   ASSERT_TRUE(terminal.wait_for_pause(2));
@@ -223,10 +210,10 @@ TEST(EightBitLocale, AByteThatMayBeAControlLeavesTheColumnUnknown) {
   const std::string digits =
       "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
   // "s" with an acute accent in UTF-8: its second byte would be a CSI.
-  PtySession terminal(
-      SessionOptions()
-          .in_locale(std::nullopt)
-          .paging(numbered_lines(1, 46) + "\xc5\x9b\n" + digits + "\n" + numbered_lines(49, 60)));
+  PtySession terminal(SessionOptions()
+                          .in_locale(std::nullopt)
+                          .paging(short_numbered_lines(1, 46) + "\xc5\x9b\n" + digits + "\n" +
+                                  short_numbered_lines(49, 60)));
   ASSERT_TRUE(terminal.wait_for_pause(1));
   terminal.type(" ");
   ASSERT_TRUE(terminal.wait_for_pause(2));

@@ -8,34 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/shell_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
 
-constexpr char BANNER[] =
-    " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------";
 constexpr char CTRL_S[] = "\x13";
 constexpr char CTRL_Q[] = "\x11";
-
-std::string numbered_lines(int first, int last) {
-  std::string text;
-  for (int n = first; n <= last; ++n) text += "line " + std::to_string(n) + "\n";
-  return text;
-}
-
-std::string banner_row(int width) {
-  std::string row = std::string(BANNER).substr(0, static_cast<size_t>(width));
-  row.resize(static_cast<size_t>(width), ' ');
-  return row;
-}
-
-std::string padded(const std::string& text, int width) {
-  std::string row = text;
-  row.resize(static_cast<size_t>(width), ' ');
-  return row;
-}
 
 int rows_showing(const PtySession& terminal, const std::string& text) {
   int rows = 0;
