@@ -384,13 +384,25 @@ void check_settled() {
 // ---- the operations ---------------------------------------------------------
 
 // What the text's bytes become on their way: a form feed returns the
-// carriage, as the pager's count has it, and a vertical tab moves nothing.
+// carriage, as the pager's count has it, and a vertical tab moves nothing;
+// where the terminal turns LF into CR LF, a CR right before an LF goes as
+// the LF's own.
 std::string as_sent(const std::string& text) {
   std::string sent;
   for (char byte : text) {
-    if (byte != '\v') sent.push_back(byte == '\f' ? '\r' : byte);
+    if (byte == '\v') continue;
+    if (byte == '\n' && state.line_feed_returns && !sent.empty() && sent.back() == '\r')
+      sent.pop_back();
+    sent.push_back(byte == '\f' ? '\r' : byte);
   }
   return sent;
+}
+
+// The layer's CR, gathered and already fed to libvterm, that the text's
+// first line feed takes back: the terminal then gets the CR from the LF.
+bool takes_back_a_return(const std::string& sent) {
+  return state.line_feed_returns && !state.pausing && !sent.empty() && sent[0] == '\n' &&
+         state.output_length > 0 && state.output[state.output_length - 1] == '\r';
 }
 
 // The text's bytes the layer holds back: those of a multi-byte character not
@@ -407,6 +419,7 @@ int last_text_byte = -1;  // the last byte handed to display output, -1 before a
 
 void show_bytes(const std::string& text) {
   const std::string held_before = held_text();
+  if (held_before.empty() && takes_back_a_return(as_sent(text))) --terminal.fed;
   for (char byte : text) {
     dos::display_output(static_cast<uint8_t>(byte));
     last_text_byte = static_cast<unsigned char>(byte);

@@ -9,9 +9,20 @@ namespace {
 constexpr uint8_t VT = 0x0B;
 constexpr uint8_t FF = 0x0C;
 constexpr uint8_t CR = 0x0D;
+constexpr uint8_t LF = 0x0A;
 
 bool unfinished_character() {
   return state.pending_continuations != 0;
+}
+
+// The terminal's output turns each LF into CR LF: a CR still gathered just
+// before an LF would reach the terminal twice, so it goes once, as the LF's.
+// A line of a text with CR LF ends, or with bare LFs handed over as CR LF,
+// then costs the terminal one byte less.
+void drop_return_made_twice() {
+  if (state.line_feed_returns && state.output_length > 0 &&
+      state.output[state.output_length - 1] == static_cast<char>(CR))
+    --state.output_length;
 }
 
 }  // namespace
@@ -31,6 +42,7 @@ void show_other_text_byte(uint8_t byte) {
     state.character_length = 0;
   }
   if (!continues && !unfinished_character()) {
+    if (byte == LF) drop_return_made_twice();
     output_byte(byte);
   } else {
     // Held back until the character is complete: a pause, whose own

@@ -175,6 +175,12 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
     ADD_FAILURE() << "openpty: " << strerror(errno);
     return;
   }
+  if (!options.line_feed_returns) {
+    termios settings{};
+    tcgetattr(slave, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tcsetattr(slave, TCSANOW, &settings);
+  }
   tcgetattr(slave, &found_);
   fcntl(master_, F_SETFL, O_NONBLOCK);
 

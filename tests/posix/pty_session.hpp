@@ -31,6 +31,7 @@ struct SessionOptions {
   bool stdout_to_file = false;  // standard output redirected to a file
   std::string stdout_device;    // or to this device, such as /dev/full
   bool controlling_terminal = true;
+  bool line_feed_returns = true;       // the terminal's output turns LF into CR LF (stty onlcr)
   bool nonblocking_input = false;      // the shell left O_NONBLOCK on the data's descriptor
   std::vector<std::string> arguments;  // the command line after the program's name
   std::optional<std::string> terminal_type = "xterm-256color";  // TERM; none: unset
@@ -61,6 +62,10 @@ struct SessionOptions {
   }
   SessionOptions& without_terminal() {
     controlling_terminal = false;
+    return *this;
+  }
+  SessionOptions& without_onlcr() {
+    line_feed_returns = false;
     return *this;
   }
   SessionOptions& nonblocking() {

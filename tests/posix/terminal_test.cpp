@@ -174,6 +174,38 @@ TEST(Resize, TheBannerMovesToTheNewBottomAndLeavesNoCopy) {
 // ---------------------------------------------------------------------------
 // The console binding: keys and pages bypass redirection.
 
+// Line ends reach the terminal as it takes them: with or without its own
+// LF to CR LF translation, a CR LF text and a bare-LF text start each line
+// at column 0, and the pages are the same.
+struct LineEnds {
+  const char* name;
+  bool onlcr;
+  const char* end;
+};
+
+class LineEndsOnTheTerminal : public testing::TestWithParam<LineEnds> {};
+
+TEST_P(LineEndsOnTheTerminal, EveryLineStartsAtColumnZero) {
+  SessionOptions options = SessionOptions().paging(numbered_lines(1, 30, GetParam().end));
+  if (!GetParam().onlcr) options.without_onlcr();
+  PtySession terminal(options);
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  for (int row = 0; row < 24; ++row)
+    EXPECT_EQ(terminal.row(row), padded("line " + std::to_string(row + 1), 80)) << "row " << row;
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_EQ(terminal.row(23), padded("line 30", 80));
+  EXPECT_EQ(terminal.cursor_column(), 0);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(Translations, LineEndsOnTheTerminal,
+                         testing::Values(LineEnds{"cr_lf_with_onlcr", true, "\r\n"},
+                                         LineEnds{"lf_with_onlcr", true, "\n"},
+                                         LineEnds{"cr_lf_without_onlcr", false, "\r\n"},
+                                         LineEnds{"lf_without_onlcr", false, "\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Binding, RedirectedStandardOutputGetsNothing) {
   PtySession terminal(SessionOptions().paging(numbered_lines(1, 30, "\n")).stdout_in_file());
   ASSERT_TRUE(terminal.wait_for_pause(1));
