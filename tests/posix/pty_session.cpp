@@ -1,4 +1,5 @@
 #include "tests/posix/pty_session.hpp"
+#include "tests/posix/vterm_rows.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -144,24 +145,6 @@ std::vector<pid_t> session_members(pid_t session) {
 std::string executable(pid_t pid) {
   std::error_code error;
   return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
-}
-
-void append_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -573,15 +556,7 @@ bool PtySession::wait_for_no_process_left() {
 }
 
 std::string PtySession::row(int row) const {
-  std::string text;
-  VTermScreen* screen = vterm_obtain_screen(vterm_);
-  for (int column = 0; column < options_.columns; ++column) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-    if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide one
-    append_utf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
-  }
-  return text;
+  return vterm_row_text(vterm_, row, options_.columns);
 }
 
 std::string PtySession::row_attributes(int row) const {

@@ -1,4 +1,5 @@
 #include "tests/posix/shell_session.hpp"
+#include "tests/posix/vterm_rows.hpp"
 
 #include <dirent.h>
 #include <errno.h>
@@ -75,19 +76,6 @@ bool waits_on_terminal(pid_t pid) {
   if (!(syscall_file >> number >> first_argument)) return false;
   return number == SYS_ppoll ||
          (number == SYS_read && std::strtol(first_argument.c_str(), nullptr, 16) == 0);
-}
-
-void append_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | ((c >> 12) & 0x0F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -277,15 +265,7 @@ long ShellSession::program_switches() const {
 }
 
 std::string ShellSession::row(int row) const {
-  std::string text;
-  VTermScreen* screen = vterm_obtain_screen(vterm_);
-  for (int column = 0; column < columns_; ++column) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-    if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide one
-    append_utf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
-  }
-  return text;
+  return vterm_row_text(vterm_, row, columns_);
 }
 
 bool ShellSession::row_has_reverse_video(int row) const {

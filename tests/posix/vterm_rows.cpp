@@ -1,0 +1,38 @@
+#include "tests/posix/vterm_rows.hpp"
+
+#include <stdint.h>
+#include <vterm.h>
+
+namespace {
+
+void append_utf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string vterm_row_text(VTerm* vterm, int row, int columns) {
+  std::string text;
+  VTermScreen* screen = vterm_obtain_screen(vterm);
+  for (int column = 0; column < columns; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide one
+    append_utf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
+  }
+  return text;
+}
