@@ -15,7 +15,7 @@ start_window dash -i
 # The arithmetic shows only in the shell's output, not in the command line.
 keys "printf 'shown\\n\\033[7m\\033[?25lX\\n\\033P1\$r' | $bramtok; echo after-\$((1+1))" Enter
 wait_for 'screen | grep -q "^after-2"'
-tmux -L "$socket" capture-pane -p -e | grep "after-2" | grep -q "$(printf '\033')\[7m" &&
+tmux -S "$socket" capture-pane -p -e | grep "after-2" | grep -q "$(printf '\033')\[7m" &&
   { echo "the shell's words are in reverse video"; exit 1; }
-[ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 1 ] || { echo "the cursor is hidden"; exit 1; }
+[ "$(tmux -S "$socket" display -p '#{cursor_flag}')" = 1 ] || { echo "the cursor is hidden"; exit 1; }
 echo "tmux end: after an open string, reverse video and a hidden cursor, the shell shows plainly"

@@ -25,7 +25,7 @@ while read -r case_name string; do
   wait_for 'row 25 | grep -q "BRAMTOK - press any key"'
   keys " "
   wait_for 'screen | grep -q "^line 59 *$"'
-  tmux -L "$socket" kill-server
+  tmux -S "$socket" kill-server
 done <<'CASES'
 device_control_string_left_open \033P1$r
 device_control_string_after_bel \033P1$r\007

@@ -14,14 +14,14 @@ start_window dash -i
 
 # Reverse video, as capture-pane -e shows it, on no row but the bottom one.
 only_the_bottom_row_in_reverse() {
-  [ -z "$(tmux -L "$socket" capture-pane -p -e | sed '$d' | grep "$(printf '\033')\[7m")" ]
+  [ -z "$(tmux -S "$socket" capture-pane -p -e | sed '$d' | grep "$(printf '\033')\[7m")" ]
 }
 
 banner=' -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------'
 keys "$bramtok < $work/text" Enter
 wait_for 'bottom | grep -q "BRAMTOK - press any key to continue"'
 for width in 40 25; do
-  tmux -L "$socket" resize-window -x $width -y 25
+  tmux -S "$socket" resize-window -x $width -y 25
   wait_for "[ \"\$(bottom)\" = \"\$(printf '%s' \"\$banner\" | cut -c1-$width)\" ]"
   wait_for 'only_the_bottom_row_in_reverse'
   [ "$(screen | grep -c BRAMTOK)" -eq 1 ] || { echo "an old banner is left at $width columns"; screen; exit 1; }
