@@ -95,14 +95,6 @@ void display_string(const char* text) {
 }
 
 void display_output(uint8_t byte) {
-  // The common case in one test: plain text after text.
-  const int column = state.cursor_column;
-  if (posix::plain_text_byte(byte, column)) [[likely]] {
-    posix::output_byte(byte);
-    state.cursor_column = column + 1;
-    return;
-  }
-  if (state.pausing) posix::end_pause();
   posix::show_text_byte(byte);
 }
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "system/posix/bios_screen.hpp"
+
 namespace posix {
 
 namespace {
@@ -28,6 +30,7 @@ void drop_return_made_twice() {
 }  // namespace
 
 void show_other_text_byte(uint8_t byte) {
+  if (state.pausing) end_pause();
   // Terminals move down a row for both, the count for neither: a form feed
   // only returns to column 0 there, and a vertical tab changes nothing.
   if (byte == VT) return;

@@ -10,18 +10,20 @@
 
 namespace posix {
 
-// Every byte but plain printable ASCII after a byte that was no part of a
-// multi-byte character.
+// Any byte, the long way; the first text after a pause ends it.
 void show_other_text_byte(uint8_t byte);
 
-// Inline: the pager hands over every byte of the text on its own.
+// Inline: the pager hands over every byte of the text on its own. The
+// common case takes one test: plain text after text (plain_column_limit is
+// 0 while a pause is on or a character is held back).
 inline void show_text_byte(uint8_t byte) {
-  if (byte < 0x20 || byte >= 0x7F || state.character_length != 0) [[unlikely]] {
-    show_other_text_byte(byte);
+  const int column = state.cursor_column;
+  if (plain_text_byte(byte, column)) [[likely]] {
+    output_byte(byte);
+    state.cursor_column = column + 1;
     return;
   }
-  output_byte(byte);
-  follow_output_byte(byte);
+  show_other_text_byte(byte);
 }
 
 // At the end of a pause, before any text. The pause came after the byte
