@@ -25,9 +25,9 @@ void end_pause();
 
 // After a resize or a stop during a key wait: the rows the video
 // operations wrote are drawn again at the terminal's bottom. The cursor
-// rested at column `rested` before the resize; a key pressed while the
-// terminal was asked where it is now is left in `key` (otherwise -1).
-void redraw_after_resize(int rested, int& key);
+// rested at column `rested` before the resize. Gives a key pressed while
+// the terminal was asked where the cursor is now, or -1.
+int redraw_after_resize(int rested);
 void redraw_after_stop();
 
 }  // namespace posix

@@ -169,7 +169,6 @@ void redraw_written_rows() {
 // many rows below the row's first piece; one that cuts the row keeps it on
 // the row, at the last column. Only the terminal can say which it did.
 int rewrapped_rows_above(int rested, int& key) {
-  key = -1;
   if (rested == UNKNOWN || rested < state.columns) return 0;
   const int now_at = ask_cursor_column(key);
   const bool rewrapped = now_at == rested % state.columns && now_at != state.columns - 1;
@@ -207,9 +206,9 @@ void end_pause() {
   update_plain_column_limit();
 }
 
-void redraw_after_resize(int rested, int& key) {
-  key = -1;
-  if (state.plain_terminal) return;  // the banner is a line of text, at no place
+int redraw_after_resize(int rested) {
+  int key = -1;
+  if (state.plain_terminal) return key;  // the banner is a line of text, at no place
   // The cursor rests at the end of the banner, and terminals keep it on the
   // banner's row through a resize, or on its last piece where they re-wrap
   // the row: from the row's first piece to the end of the screen is all of
@@ -225,6 +224,7 @@ void redraw_after_resize(int rested, int& key) {
   state.cursor_column = UNKNOWN;
   state.rendition = Rendition::Unknown;
   redraw_written_rows();
+  return key;
 }
 
 void redraw_after_stop() {

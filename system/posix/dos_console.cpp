@@ -64,8 +64,7 @@ uint8_t read_key(sig_atomic_t continues) {
       redraw_after_stop();
       flush_output();
     } else if (const int rested = state.cursor_column; ask_size_if_resized()) {
-      int key_meanwhile;
-      redraw_after_resize(rested, key_meanwhile);
+      const int key_meanwhile = redraw_after_resize(rested);
       flush_output();
       if (key_meanwhile >= 0) return static_cast<uint8_t>(key_meanwhile);
     }
