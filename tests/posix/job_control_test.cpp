@@ -27,6 +27,14 @@ std::string text_file(const ShellSession& shell) {
   return path;
 }
 
+// bramtok started on `text` by the shell, stopped with Ctrl-Z at its first
+// pause, and the shell's prompt back.
+bool stopped_at_the_first_pause(ShellSession& shell, const std::string& text) {
+  if (!shell.run(BRAMTOK + " < " + text) || !shell.wait_for_pause(1)) return false;
+  shell.type("\x1a");  // Ctrl-Z
+  return shell.wait_for_stop() && shell.wait_for_prompt();
+}
+
 bool key_wait_mode(const termios& settings) {
   return (settings.c_lflag & (ECHO | ICANON)) == 0;
 }
@@ -69,11 +77,7 @@ TEST(JobControl, ContinuedInTheBackgroundItTouchesNothingUntilFg) {
   const std::string text = text_file(shell);
   ASSERT_TRUE(shell.wait_for_prompt());
   const termios found = shell.settings();
-  ASSERT_TRUE(shell.run(BRAMTOK + " < " + text));
-  ASSERT_TRUE(shell.wait_for_pause(1));
-  shell.type("\x1a");  // Ctrl-Z
-  ASSERT_TRUE(shell.wait_for_stop());
-  ASSERT_TRUE(shell.wait_for_prompt());
+  ASSERT_TRUE(stopped_at_the_first_pause(shell, text));
 
   const long switches = shell.program_switches();
   ASSERT_TRUE(shell.run("bg"));
@@ -107,11 +111,7 @@ TEST_P(ResizedWhileStopped, TheBannerTakesTheNewBottomRowAtFg) {
   const SizeChange& test = GetParam();
   ShellSession shell(25, 80);
   const std::string text = text_file(shell);
-  ASSERT_TRUE(shell.run(BRAMTOK + " < " + text));
-  ASSERT_TRUE(shell.wait_for_pause(1));
-  shell.type("\x1a");
-  ASSERT_TRUE(shell.wait_for_stop());
-  ASSERT_TRUE(shell.wait_for_prompt());
+  ASSERT_TRUE(stopped_at_the_first_pause(shell, text));
   shell.resize(test.rows, test.columns);  // the shell gets the SIGWINCH
 
   ASSERT_TRUE(shell.run("fg"));
@@ -132,11 +132,7 @@ TEST(JobControl, SettingsChangedWhileStoppedAreTheOnesKeptAndRestored) {
   SKIP_WITHOUT_SHELL();
   ShellSession shell(25, 80);
   const std::string text = text_file(shell);
-  ASSERT_TRUE(shell.run(BRAMTOK + " < " + text));
-  ASSERT_TRUE(shell.wait_for_pause(1));
-  shell.type("\x1a");
-  ASSERT_TRUE(shell.wait_for_stop());
-  ASSERT_TRUE(shell.wait_for_prompt());
+  ASSERT_TRUE(stopped_at_the_first_pause(shell, text));
   ASSERT_TRUE(shell.complete("stty -ixon"));
   const termios changed = shell.settings();
   ASSERT_EQ(changed.c_iflag & IXON, 0u);
