@@ -19,6 +19,7 @@ namespace {
 // gives the lowest free number, so after closing 0 and 1 these are 0 and 1.
 void open_console(dos::Access access, dos::Handle expected) {
   const dos::Result opened = dos::open_file(CONSOLE_NAME, access);
+  // Two tests, not one: the real-mode image comes out ten bytes smaller.
   if (opened.carry) refuse_console();
   if (opened.value != expected) refuse_console();
 }
