@@ -30,6 +30,9 @@ int rows_showing(const PtySession& terminal, const std::string& text) {
 TEST(Resize, OneWhileTheBannerWaitsForCtrlQMovesIt) {
   PtySession terminal(SessionOptions().reading(Input::Pipe));
   terminal.type(CTRL_S);
+  // Once bramtok waits for its data, the terminal has surely taken the
+  // Ctrl-S: the text then finds the output stopped.
+  ASSERT_TRUE(terminal.wait_until_blocked(-1));
   terminal.feed(numbered_lines(1, 30));
   terminal.close_data();
   ASSERT_TRUE(terminal.wait_for_blocked_write());
@@ -61,6 +64,9 @@ TEST_P(SignalWhileOutputStopped, RestoresTheSettingsWithoutWaitingForTheTerminal
   const WhileStopped& test = GetParam();
   PtySession terminal(SessionOptions().reading(Input::Pipe));
   terminal.type(CTRL_S);
+  // Once bramtok waits for its data, the terminal has surely taken the
+  // Ctrl-S: the text then finds the output stopped.
+  ASSERT_TRUE(terminal.wait_until_blocked(-1));
   terminal.feed(numbered_lines(1, 30));
   terminal.close_data();
   ASSERT_TRUE(terminal.wait_for_blocked_write());
