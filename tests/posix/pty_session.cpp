@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -312,6 +313,25 @@ void PtySession::hang_up() {
   pump(0);
   close(master_);
   master_ = -1;
+}
+
+namespace {
+
+void flow(int master, int action) {
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0 || tcflow(slave, action) != 0)
+    ADD_FAILURE() << "the terminal's flow control: " << strerror(errno);
+  if (slave >= 0) close(slave);
+}
+
+}  // namespace
+
+void PtySession::stop_output() const {
+  flow(master_, TCOOFF);
+}
+
+void PtySession::start_output() const {
+  flow(master_, TCOON);
 }
 
 void PtySession::resize(int rows, int columns) {

@@ -117,6 +117,11 @@ class PtySession {
   void hang_up();
   // The terminal is resized, as a window would be.
   void resize(int rows, int columns);
+  // The terminal's output stopped and started again, as Ctrl-S and Ctrl-Q
+  // do, but at once: typed keys reach the terminal's driver a little later,
+  // when the program may already have written.
+  void stop_output() const;
+  void start_output() const;
 
   // Waits until the program shows its banner for the `count`-th time and
   // waits for a key (it reads the terminal); false after a long time-out.

@@ -29,15 +29,12 @@ int rows_showing(const PtySession& terminal, const std::string& text) {
 // before the output goes on.
 TEST(Resize, OneWhileTheBannerWaitsForCtrlQMovesIt) {
   PtySession terminal(SessionOptions().reading(Input::Pipe));
-  terminal.type(CTRL_S);
-  // Once bramtok waits for its data, the terminal has surely taken the
-  // Ctrl-S: the text then finds the output stopped.
-  ASSERT_TRUE(terminal.wait_until_blocked(-1));
+  terminal.stop_output();
   terminal.feed(numbered_lines(1, 30));
   terminal.close_data();
   ASSERT_TRUE(terminal.wait_for_blocked_write());
   terminal.resize(35, 80);
-  terminal.type(CTRL_Q);
+  terminal.start_output();
   ASSERT_TRUE(terminal.wait_for_pause(1));
   EXPECT_EQ(terminal.row(34), banner_row(80)) << terminal.dump();
   EXPECT_EQ(rows_showing(terminal, "BRAMTOK"), 1) << terminal.dump();
@@ -63,10 +60,7 @@ class SignalWhileOutputStopped : public testing::TestWithParam<WhileStopped> {};
 TEST_P(SignalWhileOutputStopped, RestoresTheSettingsWithoutWaitingForTheTerminal) {
   const WhileStopped& test = GetParam();
   PtySession terminal(SessionOptions().reading(Input::Pipe));
-  terminal.type(CTRL_S);
-  // Once bramtok waits for its data, the terminal has surely taken the
-  // Ctrl-S: the text then finds the output stopped.
-  ASSERT_TRUE(terminal.wait_until_blocked(-1));
+  terminal.stop_output();
   terminal.feed(numbered_lines(1, 30));
   terminal.close_data();
   ASSERT_TRUE(terminal.wait_for_blocked_write());
@@ -75,7 +69,7 @@ TEST_P(SignalWhileOutputStopped, RestoresTheSettingsWithoutWaitingForTheTerminal
     ASSERT_TRUE(terminal.wait_for_stop());
     expect_same_settings(terminal.found_settings(), terminal.settings());
     terminal.signal(SIGCONT);
-    terminal.type(CTRL_Q);
+    terminal.start_output();
     ASSERT_TRUE(terminal.wait_for_pause(1));
     terminal.type(" ");
     EXPECT_EQ(terminal.finish().status, 0);
