@@ -24,8 +24,8 @@ bool count(Counters& counters, unsigned char byte, unsigned width) {
     return true;
   }
   switch (byte) {
-    case 0x08: return column >= 2 && column <= 127;  // 128..255 are negative
-    case 0x09: column = ((column + 7) % 256 / 8 * 8 + 1) % 256; return true;
+    case 0x08: return column >= 2 && column <= 127;               // 128..255 are negative
+    case 0x09: column = (column / 8 + 1) * 8 % 256; return true;  // the console's stops
     case 0x0A: ++counters.lines; return true;
     case 0x0C:
     case 0x0D: column = 0; return true;

@@ -17,8 +17,8 @@ ByteVerdict account_byte(uint8_t byte) {
       // Signed on purpose: a count past 127 reads as negative and drops it.
       return static_cast<int8_t>(state.column) > 1 ? ByteVerdict::Write : ByteVerdict::Drop;
     case TAB:
-      // Stops at 8k + 1; the tab never closes a line.
-      state.column = static_cast<uint8_t>((static_cast<uint8_t>(state.column + 7) & 0xF8) + 1);
+      // The console's own stops, at 8k; the tab never closes a line.
+      state.column = static_cast<uint8_t>((state.column + 8) & 0xF8);
       return ByteVerdict::Write;
     case LF: ++state.line_count; return ByteVerdict::Write;
     case CR:

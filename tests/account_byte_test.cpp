@@ -37,16 +37,16 @@ const Case CASES[] = {
     {"BS at 127 written", 80, 127, 0x08, 127, 0, W},
     {"BS at 128 reads negative: dropped", 80, 128, 0x08, 128, 0, D},
     {"BS at 200 dropped", 80, 200, 0x08, 200, 0, D},
-    {"TAB at 0 gives 1", 80, 0, 0x09, 1, 0, W},
-    {"TAB at 1 gives 9", 80, 1, 0x09, 9, 0, W},
-    {"TAB at 8 gives 9", 80, 8, 0x09, 9, 0, W},
-    {"TAB at 9 gives 17", 80, 9, 0x09, 17, 0, W},
-    {"TAB at 16 gives 17", 80, 16, 0x09, 17, 0, W},
-    {"TAB at 73 goes past the width", 80, 73, 0x09, 81, 0, W},
-    {"TAB at 79 never closes the line", 80, 79, 0x09, 81, 0, W},
-    {"TAB at 248 gives 249", 80, 248, 0x09, 249, 0, W},
-    {"TAB at 249 wraps to 1", 80, 249, 0x09, 1, 0, W},
-    {"TAB at 255 wraps to 1", 80, 255, 0x09, 1, 0, W},
+    // The console's own stops, at 8k, in 8 bits.
+    {"TAB at 0 gives 8", 80, 0, 0x09, 8, 0, W},
+    {"TAB at 7 gives 8", 80, 7, 0x09, 8, 0, W},
+    {"TAB at 8 gives 16", 80, 8, 0x09, 16, 0, W},
+    {"TAB at 15 gives 16", 80, 15, 0x09, 16, 0, W},
+    {"TAB at 73 reaches the width", 80, 73, 0x09, 80, 0, W},
+    {"TAB at 79 never closes the line", 80, 79, 0x09, 80, 0, W},
+    {"TAB at 247 gives 248", 80, 247, 0x09, 248, 0, W},
+    {"TAB at 248 wraps to 0", 80, 248, 0x09, 0, 0, W},
+    {"TAB at 255 wraps to 0", 80, 255, 0x09, 0, 0, W},
     {"LF advances a line and keeps the column", 80, 12, 0x0A, 12, 1, W},
     {"CR returns to 0", 80, 12, 0x0D, 0, 0, W},
     {"FF returns to 0", 80, 12, 0x0C, 0, 0, W},
@@ -98,11 +98,20 @@ TEST(AccountByteLines, TabStopsAndPrintablesTogether) {
   pager::pager_state.screen_width = 80;
   pager::pager_state.column = 0;
   pager::account_byte('\t');
-  EXPECT_EQ(pager::pager_state.column, 1);
-  for (int i = 0; i < 7; ++i) pager::account_byte('a');
   EXPECT_EQ(pager::pager_state.column, 8);
+  for (int i = 0; i < 7; ++i) pager::account_byte('a');
+  EXPECT_EQ(pager::pager_state.column, 15);
   pager::account_byte('\t');
-  EXPECT_EQ(pager::pager_state.column, 9);
+  EXPECT_EQ(pager::pager_state.column, 16);
+}
+
+// What the console wraps, the count closes: a tab and 72 characters fill
+// an 80-column row, and so do three tabs and 56.
+TEST(AccountByteLines, TabIndentedLineThatFillsTheRowCountsTwice) {
+  EXPECT_EQ(line_advances("\t" + std::string(72, 'x') + "\r\n", 80), 2);
+  EXPECT_EQ(line_advances("\t" + std::string(71, 'x') + "\r\n", 80), 1);
+  EXPECT_EQ(line_advances("\t\t\t" + std::string(56, 'x') + "\r\n", 80), 2);
+  EXPECT_EQ(line_advances("\t\t\t\t" + std::string(8, 'x') + "\r\n", 40), 2);
 }
 
 TEST(AccountByteLines, ColourEscapeDoesNotBreakTheCount) {

@@ -72,6 +72,36 @@ void expect_unbound(const Machine& machine, const std::vector<std::string>& call
                                "terminate_with_return_code 1", "end status 1"}}));
 }
 
+// Each mark is on a screen the user saw: at a pause, above the banner, or
+// at the end.
+void expect_every_line_seen(const Machine& machine, const std::vector<std::string>& marks) {
+  std::vector<const model::Screen*> screens;
+  for (const model::Snapshot& pause : machine.pauses()) screens.push_back(&pause.screen);
+  screens.push_back(&machine.screen());
+  for (const std::string& mark : marks) {
+    bool seen = false;
+    for (const model::Screen* screen : screens) {
+      const uint8_t above =
+          screen == &machine.screen() ? model::SCREEN_ROWS : model::SCREEN_ROWS - 1;
+      for (uint8_t r = 0; r < above && !seen; ++r)
+        seen = row(*screen, r).find(mark) != std::string::npos;
+    }
+    EXPECT_TRUE(seen) << mark << " is never seen";
+  }
+}
+
+// `count` lines, each `indent` then its mark, filled up to `length` bytes.
+std::string marked_lines(int count, const std::string& indent, size_t length,
+                         std::vector<std::string>& marks) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    marks.push_back("LINE" + std::to_string(i + 1000).substr(1));
+    std::string line = indent + marks.back();
+    text += line + std::string(length - line.size(), '-') + "\r\n";
+  }
+  return text;
+}
+
 // 22 lines of 18 bytes and one of 36 end at 432; 80 printable bytes then
 // close the 24th line with the block's last byte.
 std::string page_filled_by_last_byte_of_block() {
@@ -301,6 +331,17 @@ std::vector<Scenario> build() {
          EXPECT_EQ(row(machine.screen(), 24), "btail");
        },
        ON_A_TERMINAL});
+
+  // A tab and 72 characters fill an 80-column row on the console, which
+  // then wraps: the count must close the line there too, or each page
+  // scrolls its first half away before the banner.
+  {
+    std::vector<std::string> marks;
+    const std::string text = marked_lines(60, "\t", 73, marks);
+    table.push_back({"tab_indented_lines_that_fill_the_row",
+                     with_data(text, std::vector<model::Key>(5, ' ')), STATUS_0, 5, "", "",
+                     [marks](const Machine& machine) { expect_every_line_seen(machine, marks); }});
+  }
 
   for (const dos::Version version : {dos::Version{1, 0}, dos::Version{1, 10}, dos::Version{0, 0}}) {
     table.push_back(

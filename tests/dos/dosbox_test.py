@@ -47,6 +47,19 @@ MIXED_TEXT = (
 WRAPPING_TEXT = numbered_lines(23) + bytes(range(0x41, 0x41 + 26)) * 4 + b"\r\n" + numbered_lines(3)
 
 
+def marked_lines(count, shape):
+    """`count` lines, each made by `shape` from its mark LINEnnn; and the marks."""
+    marks = [b"LINE%03d" % number for number in range(1, count + 1)]
+    return b"".join(shape(mark) + b"\r\n" for mark in marks), marks
+
+
+# Lines the console wraps into two rows: a tab and 72 characters, three tabs
+# and 59, by turns.
+TAB_LINES, TAB_MARKS = marked_lines(
+    60, lambda mark: b"\t" + mark.ljust(72, b"-") if int(mark[4:]) % 2 else
+    b"\t\t\t" + mark.ljust(59, b"-"))
+
+
 # Typed at the console, standard input not redirected: 24 lines fill a page
 # (the pager counts the lines it shows, not their echo), one key goes on,
 # one line more, then a line that is only Ctrl-Z ends the input. Line 23,
@@ -103,6 +116,19 @@ def output_file_is(expected):
     return check
 
 
+def every_line_seen(marks):
+    """Each mark is on a screen the user saw: at a pause above the banner's
+    row, or anywhere at the end."""
+    def check(run):
+        texts = ["".join(chr(character) for character, _ in row)
+                 for screen in run.screens[:-1] for row in screen.cells[:-1]]
+        texts += ["".join(chr(character) for character, _ in row) for row in run.screens[-1].cells]
+        return [f"{mark.decode()} is never seen" for mark in marks
+                if not any(mark.decode() in text for text in texts)]
+
+    return check
+
+
 def type_ahead_thrown_away(run):
     return [] if run.buffer_empty else ["the typed-ahead keys are still in the BIOS buffer"]
 
@@ -128,6 +154,9 @@ CASES = {
     "typed_text": Case(
         dosbox.Case(keys=TYPED_KEYS), ["--console-input", "--keys", sim_keys(TYPED_KEYS)],
         [exit_code_is(0)], as_dosbox_shows=ctrl_z_echoed_as_its_glyph),
+    "tab_indented_lines": Case(
+        dosbox.Case(input=TAB_LINES, keys=b" " * 5), ["--keys", " " * 5],
+        [exit_code_is(0), every_line_seen(TAB_MARKS)]),
     "type_ahead_thrown_away": Case(
         dosbox.Case(input=numbered_lines(30), keys=b" ", type_ahead=b"xyz"),
         ["--keys", " ", "--type-ahead", "xyz"], [exit_code_is(0), type_ahead_thrown_away]),
