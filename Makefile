@@ -29,20 +29,20 @@ check: WERROR = ON
 check: deps test package dos-package asan-test release-test clang-test fuzz-test
 
 test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 asan-test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRAMTOK_SANITIZE=ON -DBRAMTOK_TESTS=ON \
 	  $(werror_option)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The build type packagers use, with g++.
 release-test:
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc \
 	  -DCMAKE_CXX_COMPILER=g++ $(werror_option)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
-	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(RELEASE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # clang++ with the default build type; BRAMTOK.COM is built by the machine's
 # GCC in a build of its own.
@@ -50,7 +50,7 @@ clang-test:
 	cmake -S . -B $(CLANG_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  $(werror_option)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
-	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The fuzz targets need clang's libFuzzer: a build of their own. The
 # differential target runs the main build's BRAMTOK.COM.
@@ -61,7 +61,7 @@ fuzz-build: all
 
 # A short run of each fuzz target from its corpus.
 fuzz-test: fuzz-build
-	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS on FUZZ_WORKERS processes; prints the
 # executions and the coverage.
