@@ -19,8 +19,8 @@
 
 #include "system/bios.hpp"
 #include "system/dos.hpp"
-#include "system/posix/bios_screen.hpp"
-#include "system/posix/posix_state.hpp"
+#include "system/posix/screen/cells.hpp"
+#include "system/posix/state.hpp"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string.h>
 
 #include "pager/page_loop.hpp"
-#include "system/posix/bios_screen.hpp"
-#include "system/posix/cursor_tracking.hpp"
-#include "system/posix/input_files.hpp"
-#include "system/posix/plain_terminal.hpp"
-#include "system/posix/signals.hpp"
+#include "system/posix/data/input_files.hpp"
+#include "system/posix/ending/signals.hpp"
+#include "system/posix/screen/cells.hpp"
+#include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/screen/plain_terminal.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "system/posix/posix_state.hpp"
+#include "system/posix/state.hpp"
 
 namespace posix {
 

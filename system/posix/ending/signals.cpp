@@ -1,12 +1,12 @@
-#include "system/posix/signals.hpp"
+#include "system/posix/ending/signals.hpp"
 
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include "system/posix/posix_state.hpp"
-#include "system/posix/process_end.hpp"
-#include "system/posix/terminal_mode.hpp"
+#include "system/posix/ending/process_end.hpp"
+#include "system/posix/state.hpp"
+#include "system/posix/terminal/mode.hpp"
 
 namespace posix {
 

@@ -4,7 +4,7 @@
 // a signal handler.
 #pragma once
 
-#include "system/posix/posix_state.hpp"
+#include "system/posix/state.hpp"
 
 namespace posix {
 

@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "system/posix/posix_state.hpp"
+#include "system/posix/state.hpp"
 
 namespace posix {
 

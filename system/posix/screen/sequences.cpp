@@ -1,4 +1,4 @@
-#include "system/posix/escape_sequences.hpp"
+#include "system/posix/screen/sequences.hpp"
 
 namespace posix {
 

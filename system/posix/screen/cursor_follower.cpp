@@ -1,13 +1,13 @@
-#include "system/posix/cursor_tracking.hpp"
+#include "system/posix/screen/cursor_follower.hpp"
 
 #include <langinfo.h>
 #include <locale.h>
 #include <string.h>
 #include <wchar.h>
 
-#include "system/posix/escape_sequences.hpp"
-#include "system/posix/output_buffer.hpp"
-#include "system/posix/posix_state.hpp"
+#include "system/posix/screen/output.hpp"
+#include "system/posix/screen/sequences.hpp"
+#include "system/posix/state.hpp"
 
 namespace posix {
 

@@ -7,15 +7,15 @@
 #include <unistd.h>
 
 #include "system/dos.hpp"
-#include "system/posix/bios_screen.hpp"
-#include "system/posix/cursor_tracking.hpp"
-#include "system/posix/output_buffer.hpp"
-#include "system/posix/posix_state.hpp"
-#include "system/posix/process_end.hpp"
-#include "system/posix/signals.hpp"
-#include "system/posix/terminal_mode.hpp"
-#include "system/posix/terminal_size.hpp"
-#include "system/posix/text_output.hpp"
+#include "system/posix/ending/process_end.hpp"
+#include "system/posix/ending/signals.hpp"
+#include "system/posix/screen/cells.hpp"
+#include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/screen/output.hpp"
+#include "system/posix/screen/text.hpp"
+#include "system/posix/state.hpp"
+#include "system/posix/terminal/mode.hpp"
+#include "system/posix/terminal/size.hpp"
 
 namespace posix {
 

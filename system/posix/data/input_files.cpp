@@ -1,4 +1,4 @@
-#include "system/posix/input_files.hpp"
+#include "system/posix/data/input_files.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "system/posix/posix_state.hpp"
-#include "system/posix/process_end.hpp"
-#include "system/posix/terminal_mode.hpp"
+#include "system/posix/ending/process_end.hpp"
+#include "system/posix/state.hpp"
+#include "system/posix/terminal/mode.hpp"
 
 namespace posix {
 

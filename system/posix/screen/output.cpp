@@ -1,12 +1,12 @@
-#include "system/posix/output_buffer.hpp"
+#include "system/posix/screen/output.hpp"
 
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "system/posix/posix_state.hpp"
-#include "system/posix/process_end.hpp"
-#include "system/posix/terminal_mode.hpp"
+#include "system/posix/ending/process_end.hpp"
+#include "system/posix/state.hpp"
+#include "system/posix/terminal/mode.hpp"
 
 namespace posix {
 

@@ -1,4 +1,4 @@
-#include "system/posix/process_end.hpp"
+#include "system/posix/ending/process_end.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,12 +8,12 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "system/posix/bios_screen.hpp"
-#include "system/posix/cursor_tracking.hpp"
-#include "system/posix/escape_sequences.hpp"
-#include "system/posix/output_buffer.hpp"
-#include "system/posix/posix_state.hpp"
-#include "system/posix/terminal_mode.hpp"
+#include "system/posix/screen/cells.hpp"
+#include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/screen/output.hpp"
+#include "system/posix/screen/sequences.hpp"
+#include "system/posix/state.hpp"
+#include "system/posix/terminal/mode.hpp"
 
 namespace posix {
 

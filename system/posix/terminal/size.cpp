@@ -1,9 +1,9 @@
-#include "system/posix/terminal_size.hpp"
+#include "system/posix/terminal/size.hpp"
 
 #include <sys/ioctl.h>
 
-#include "system/posix/cursor_tracking.hpp"
-#include "system/posix/posix_state.hpp"
+#include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/state.hpp"
 
 namespace posix {
 

@@ -1,8 +1,8 @@
-#include "system/posix/text_output.hpp"
+#include "system/posix/screen/text.hpp"
 
 #include <string.h>
 
-#include "system/posix/bios_screen.hpp"
+#include "system/posix/screen/cells.hpp"
 
 namespace posix {
 

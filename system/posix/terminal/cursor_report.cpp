@@ -1,11 +1,11 @@
-#include "system/posix/cursor_report.hpp"
+#include "system/posix/terminal/cursor_report.hpp"
 
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
-#include "system/posix/output_buffer.hpp"
-#include "system/posix/posix_state.hpp"
+#include "system/posix/screen/output.hpp"
+#include "system/posix/state.hpp"
 
 namespace posix {
 

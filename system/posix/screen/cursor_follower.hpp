@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "system/posix/posix_state.hpp"
+#include "system/posix/state.hpp"
 
 namespace posix {
 

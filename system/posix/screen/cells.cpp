@@ -4,15 +4,15 @@
 // when the program is about to wait or to write text, in one go.
 #include "system/bios.hpp"
 
-#include "system/posix/bios_screen.hpp"
-#include "system/posix/cursor_report.hpp"
-#include "system/posix/cursor_tracking.hpp"
-#include "system/posix/escape_sequences.hpp"
-#include "system/posix/output_buffer.hpp"
-#include "system/posix/plain_terminal.hpp"
-#include "system/posix/posix_state.hpp"
-#include "system/posix/terminal_size.hpp"
-#include "system/posix/text_output.hpp"
+#include "system/posix/screen/cells.hpp"
+#include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/screen/output.hpp"
+#include "system/posix/screen/plain_terminal.hpp"
+#include "system/posix/screen/sequences.hpp"
+#include "system/posix/screen/text.hpp"
+#include "system/posix/state.hpp"
+#include "system/posix/terminal/cursor_report.hpp"
+#include "system/posix/terminal/size.hpp"
 
 namespace posix {
 

@@ -4,9 +4,9 @@
 
 #include <stdint.h>
 
-#include "system/posix/cursor_tracking.hpp"
-#include "system/posix/output_buffer.hpp"
-#include "system/posix/posix_state.hpp"
+#include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/screen/output.hpp"
+#include "system/posix/state.hpp"
 
 namespace posix {
 

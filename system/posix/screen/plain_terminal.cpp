@@ -1,12 +1,12 @@
-#include "system/posix/plain_terminal.hpp"
+#include "system/posix/screen/plain_terminal.hpp"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "system/posix/bios_screen.hpp"
-#include "system/posix/escape_sequences.hpp"
-#include "system/posix/output_buffer.hpp"
-#include "system/posix/posix_state.hpp"
+#include "system/posix/screen/cells.hpp"
+#include "system/posix/screen/output.hpp"
+#include "system/posix/screen/sequences.hpp"
+#include "system/posix/state.hpp"
 
 namespace posix {
 

@@ -1,10 +1,10 @@
-#include "system/posix/terminal_mode.hpp"
+#include "system/posix/terminal/mode.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include "system/posix/signals.hpp"
+#include "system/posix/ending/signals.hpp"
 
 namespace posix {
 
