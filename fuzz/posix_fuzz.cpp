@@ -117,8 +117,8 @@ std::string stream(size_t from = 0) {
             "the fake terminal");
   }
   const size_t skipped = from > flushed ? from - flushed : 0;
-  if (skipped <= state.output_length) {
-    bytes.append(state.output + skipped, state.output_length - skipped);
+  if (skipped <= state.output.length) {
+    bytes.append(state.output.bytes + skipped, state.output.length - skipped);
   }
   return bytes;
 }
@@ -171,7 +171,7 @@ std::string agree_on_width(const std::string& sequence) {
   }
   const int width = wcwidth(character);
   const int vterm = vterm_width(static_cast<uint32_t>(character));
-  if (width > state.columns || vterm > state.columns)
+  if (width > state.size.columns || vterm > state.size.columns)
     return stand_in(1);  // libvterm cannot place it
   if (width < 0 || width == vterm) return sequence;
   return stand_in(width);
@@ -192,7 +192,7 @@ void feed(const std::string& bytes) {
   for (char byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);
     std::string& sequence = terminal.sequence;
-    if (state.utf8 && !sequence.empty() && (code & 0xC0) == 0x80) {
+    if (state.cursor.utf8 && !sequence.empty() && (code & 0xC0) == 0x80) {
       sequence.push_back(byte);
       if (sequence.size() < sequence_length(sequence[0])) continue;
       shown += agree_on_width(sequence);
@@ -202,15 +202,15 @@ void feed(const std::string& bytes) {
     // Cut short: today's decoders show a replacement character at once.
     if (!sequence.empty()) shown.append("\xef\xbf\xbd");
     sequence.clear();
-    if (byte == '\n' && state.line_feed_returns) shown.push_back('\r');
-    if (state.utf8 && code >= 0xF8) {
+    if (byte == '\n' && state.terminal.line_feed_returns) shown.push_back('\r');
+    if (state.cursor.utf8 && code >= 0xF8) {
       shown.append("\xef\xbf\xbd");
-    } else if (state.utf8 && code >= 0xC0) {
+    } else if (state.cursor.utf8 && code >= 0xC0) {
       sequence.push_back(byte);
-    } else if (!state.utf8 && code >= 0x80 && code < 0xA0) {
+    } else if (!state.cursor.utf8 && code >= 0x80 && code < 0xA0) {
       continue;
     } else {
-      shown.push_back(code == 0xFF && !state.utf8 ? '\xfe' : byte);
+      shown.push_back(code == 0xFF && !state.cursor.utf8 ? '\xfe' : byte);
     }
   }
   vterm_input_write(terminal.vt, shown.data(), shown.size());
@@ -221,8 +221,8 @@ void describe_state() {
   const VTermPos at = cursor();
   std::fprintf(stderr,
                "terminal %dx%d, BIOS cursor %d,%d, followed cursor %d,%d, libvterm's %d,%d\n",
-               state.columns, state.rows, state.bios_row, state.bios_column, state.cursor_row,
-               int{state.cursor_column}, at.row, at.col);
+               state.size.columns, state.size.rows, state.screen.row, state.screen.column,
+               state.cursor.row, int{state.cursor.column}, at.row, at.col);
   const std::string sent = stream(terminal.fed > 48 ? terminal.fed - 48 : 0);
   std::fprintf(stderr, "last bytes sent:");
   for (size_t i = 0; i < sent.size(); ++i) {
@@ -295,7 +295,7 @@ void scan_text(const std::string& text) {
   using Scan = Terminal::Scan;
   char previous = '\0';
   for (char byte : text) {
-    const bool c1 = state.utf8 && previous == '\xc2';  // the others are kept from libvterm
+    const bool c1 = state.cursor.utf8 && previous == '\xc2';  // the others are kept from libvterm
     // HTS, SOS, PM and APC as C1 controls.
     if (c1 && std::string("\x88\x98\x9e\x9f").find(byte) != std::string::npos) {
       terminal.incomparable = true;
@@ -346,23 +346,23 @@ void check_followed_cursor() {
   if (terminal.incomparable) return;
   // On a terminal of one row libvterm carries out a held-back wrap at a line
   // feed, which it does not on any other row: nothing to hold the layer to.
-  if (state.rows == 1) return;
+  if (state.size.rows == 1) return;
   const VTermPos at = cursor();
-  if (state.cursor_column != posix::UNKNOWN) {
+  if (state.cursor.column != posix::UNKNOWN) {
     // A wrap held back shows as the last column, or, after a wide character
     // that filled the row, as libvterm keeps it: on the character's first cell.
-    const bool held = state.cursor_column == state.columns;
-    const bool agrees = held ? at.col == state.columns - 1 || at.col == state.columns - 2
-                             : at.col == state.cursor_column;
+    const bool held = state.cursor.column == state.size.columns;
+    const bool agrees = held ? at.col == state.size.columns - 1 || at.col == state.size.columns - 2
+                             : at.col == state.cursor.column;
     require(agrees, "the followed column agrees with the terminal's");
   }
-  if (state.cursor_row != posix::UNKNOWN) {
-    require(at.row == state.cursor_row, "the followed row agrees with the terminal's");
+  if (state.cursor.row != posix::UNKNOWN) {
+    require(at.row == state.cursor.row, "the followed row agrees with the terminal's");
   }
 }
 
 void check_buffer() {
-  require(state.output_length <= posix::OUTPUT_CAPACITY, "the output buffer never overflows");
+  require(state.output.length <= posix::OUTPUT_CAPACITY, "the output buffer never overflows");
 }
 
 // After a key wait the cursor stands where the BIOS put it, as far as the
@@ -373,11 +373,12 @@ void check_settled() {
   vterm_state_get_penattr(terminal.vt_state, VTERM_ATTR_REVERSE, &reverse);
   require(!reverse.boolean, "a pause leaves the default rendition");
   // BIOS rows the terminal cannot show leave the cursor on its top row.
-  const int row = state.bios_row + state.rows - posix::BIOS_ROWS;
-  const bool shown = state.bios_row < posix::BIOS_ROWS && row >= 0;
+  const int row = state.screen.row + state.size.rows - posix::BIOS_ROWS;
+  const bool shown = state.screen.row < posix::BIOS_ROWS && row >= 0;
   const VTermPos at = cursor();
   require(at.row == (shown ? row : 0), "a pause leaves the cursor on the BIOS cursor's row");
-  const int column = state.bios_column < state.columns ? state.bios_column : state.columns - 1;
+  const int column =
+      state.screen.column < state.size.columns ? state.screen.column : state.size.columns - 1;
   require(at.col == column, "a pause leaves the cursor on the BIOS cursor's column");
 }
 
@@ -391,7 +392,7 @@ std::string as_sent(const std::string& text) {
   std::string sent;
   for (char byte : text) {
     if (byte == '\v') continue;
-    if (byte == '\n' && state.line_feed_returns && !sent.empty() && sent.back() == '\r')
+    if (byte == '\n' && state.terminal.line_feed_returns && !sent.empty() && sent.back() == '\r')
       sent.pop_back();
     sent.push_back(byte == '\f' ? '\r' : byte);
   }
@@ -401,18 +402,19 @@ std::string as_sent(const std::string& text) {
 // The layer's CR, gathered and already fed to libvterm, that the text's
 // first line feed takes back: the terminal then gets the CR from the LF.
 bool takes_back_a_return(const std::string& sent) {
-  return state.line_feed_returns && !state.pausing && !sent.empty() && sent[0] == '\n' &&
-         state.output_length > 0 && state.output[state.output_length - 1] == '\r';
+  return state.terminal.line_feed_returns && !state.text.pausing && !sent.empty() &&
+         sent[0] == '\n' && state.output.length > 0 &&
+         state.output.bytes[state.output.length - 1] == '\r';
 }
 
 // The text's bytes the layer holds back: those of a multi-byte character not
 // yet complete, and during a pause those that go before the byte the pager
 // takes again.
 std::string held_text() {
-  const auto* bytes = reinterpret_cast<const char*>(state.character);
-  const size_t length = state.character_length;
-  if (state.pausing) return std::string(bytes, length == 0 ? 0 : length - 1);
-  return state.pending_continuations != 0 ? std::string(bytes, length) : std::string();
+  const auto* bytes = reinterpret_cast<const char*>(state.text.character);
+  const size_t length = state.text.character_length;
+  if (state.text.pausing) return std::string(bytes, length == 0 ? 0 : length - 1);
+  return state.cursor.pending_continuations != 0 ? std::string(bytes, length) : std::string();
 }
 
 int last_text_byte = -1;  // the last byte handed to display output, -1 before any
@@ -449,7 +451,7 @@ void wait_for_key() {
   check_buffer();
   take_output(nullptr);
   check_followed_cursor();
-  if (state.pausing) check_settled();  // video operations came before the wait
+  if (state.text.pausing) check_settled();  // video operations came before the wait
 }
 
 // The pager's own pause: banner, key wait, blank row.
@@ -508,14 +510,14 @@ void start_layer(Input& input) {
   const uint8_t switches = input.byte();
   new (&state) posix::PosixState{};
   last_text_byte = -1;
-  state.columns = columns == 0 ? 80 : columns;
-  state.rows = rows % 60 + 1;
-  state.screen_width = width == 0 ? static_cast<uint8_t>(state.columns) : width;
-  state.utf8 = switches & 1;
-  state.line_feed_returns = switches & 2;
-  open_terminal(state.rows, state.columns, state.utf8);
-  state.tty_out = terminal.file;
-  state.tty_in = terminal.keys[0];
+  state.size.columns = columns == 0 ? 80 : columns;
+  state.size.rows = rows % 60 + 1;
+  state.size.screen_width = width == 0 ? static_cast<uint8_t>(state.size.columns) : width;
+  state.cursor.utf8 = switches & 1;
+  state.terminal.line_feed_returns = switches & 2;
+  open_terminal(state.size.rows, state.size.columns, state.cursor.utf8);
+  state.terminal.out = terminal.file;
+  state.terminal.in = terminal.keys[0];
   posix::reset_bios_screen();
 }
 

@@ -1,25 +1,32 @@
-// The DOS handle services on file descriptors. "CON" is the process's
-// controlling terminal; a handle number is the descriptor's.
+// The DOS services on a POSIX terminal, each handing over to the part of
+// the layer that carries it out. "CON" is the process's controlling
+// terminal; a handle number is the descriptor's.
+#include "system/dos.hpp"
+
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <string.h>
 #include <strings.h>
 #include <unistd.h>
 
-#include "system/dos.hpp"
 #include "system/posix/data/input_files.hpp"
+#include "system/posix/data/read_stage.hpp"
+#include "system/posix/ending/failure.hpp"
 #include "system/posix/ending/process_end.hpp"
-#include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/ending/signals.hpp"
+#include "system/posix/screen/key_wait.hpp"
 #include "system/posix/screen/output.hpp"
+#include "system/posix/screen/text.hpp"
 #include "system/posix/state.hpp"
 #include "system/posix/terminal/mode.hpp"
-#include "system/posix/terminal/size.hpp"
-
-namespace posix {
 
 namespace {
 
 constexpr char TERMINAL_PATH[] = "/dev/tty";
 constexpr uint16_t ERROR_ACCESS_DENIED = 0x05;
+constexpr uint16_t ERROR_READ_FAULT = 0x1E;
+constexpr uint8_t CTRL_C = 0x03;
 
 dos::Result failed(int error) {
   switch (error) {
@@ -33,28 +40,11 @@ dos::Result failed(int error) {
   }
 }
 
-dos::Result succeeded(int value) {
+dos::Result succeeded(long value) {
   return dos::Result{static_cast<uint16_t>(value), false};
 }
 
-// The console is bound once it is open for writing: from then on the run's
-// mode holds, except that data typed at the terminal is read line by line
-// with echo, which its first read sets up.
-void console_opened(int fd, dos::Access access) {
-  if (access == dos::Access::Read) {
-    state.tty_in = fd;
-    save_found_mode(fd);
-    return;
-  }
-  state.tty_out = fd;
-  ask_size();
-  state.screen_width = static_cast<uint8_t>(state.columns > 255 ? 255 : state.columns);
-  if (!state.input_is_terminal) enter_mode(TerminalMode::KeyWait);
-}
-
 }  // namespace
-
-}  // namespace posix
 
 namespace dos {
 
@@ -64,44 +54,78 @@ Version get_version() {
   return Version{5, 0};
 }
 
+void display_string(const char* text) {
+  posix::flush_output();
+  const char* end = strchr(text, '$');
+  const size_t length = end != nullptr ? static_cast<size_t>(end - text) : strlen(text);
+  write_handle(STANDARD_OUTPUT, text, static_cast<uint16_t>(length));
+}
+
+void terminate_with_return_code(uint8_t status) {
+  posix::send_held_character();
+  posix::end_program(status);
+}
+
+// Unreachable: the version test always passes. INT 20h leaves status 0.
+void terminate_program() {
+  posix::end_program(0);
+}
+
 Result duplicate_handle(Handle handle) {
   // The pager duplicates standard input to read its data: the files named on
   // the command line stand in for it, one after the other.
   const int fd = handle == STANDARD_INPUT
                      ? posix::open_data()
                      : fcntl(handle, F_DUPFD_CLOEXEC, posix::FIRST_PRIVATE_DESCRIPTOR);
-  if (fd < 0) return posix::failed(errno);
-  return posix::succeeded(fd);
+  return fd < 0 ? failed(errno) : succeeded(fd);
 }
 
 Result close_handle(Handle handle) {
-  if (close(handle) != 0) return posix::failed(errno);
-  return posix::succeeded(0);
+  return close(handle) != 0 ? failed(errno) : succeeded(0);
 }
 
 Result open_file(const char* name, Access access) {
   const bool console = strcasecmp(name, "CON") == 0;
   const int flags = access == Access::Read ? O_RDONLY : O_WRONLY;
-  const int fd = open(console ? posix::TERMINAL_PATH : name, flags | O_CLOEXEC);
+  const int fd = open(console ? TERMINAL_PATH : name, flags | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     posix::note_failure(console ? "no terminal to page on (/dev/tty)" : name, error);
-    return posix::failed(error);
+    return failed(error);
   }
-  if (console) posix::console_opened(fd, access);
-  return posix::succeeded(fd);
+  if (console) posix::console_opened(fd, access == Access::Write);
+  return succeeded(fd);
+}
+
+Result read_handle(Handle handle, void* buffer, uint16_t count) {
+  const long got = static_cast<int>(handle) == state.data.fd
+                       ? posix::read_data(static_cast<uint8_t*>(buffer), count)
+                       : read(handle, buffer, count);
+  return got < 0 ? Result{ERROR_READ_FAULT, true} : succeeded(got);
 }
 
 Result write_handle(Handle handle, const void* data, uint16_t count) {
   // The pager writes to standard error only to report a failure: the one
   // line naming it stands for the DOS wording.
   if (handle == STANDARD_ERROR && posix::report_noted_failure()) return Result{count, false};
-  if (static_cast<int>(handle) == state.tty_out) posix::flush_output();
+  if (static_cast<int>(handle) == state.terminal.out) posix::flush_output();
   for (;;) {
     const ssize_t written = write(handle, data, count);
-    if (written >= 0) return posix::succeeded(static_cast<int>(written));
-    if (errno != EINTR) return posix::failed(errno);
+    if (written >= 0) return succeeded(written);
+    if (errno != EINTR) return failed(errno);
   }
+}
+
+void display_output(uint8_t byte) {
+  posix::show_text_byte(byte);
+}
+
+uint8_t flush_and_read_key() {
+  const uint8_t key = posix::wait_for_key();
+  // With the terminal's signal keys switched off by the user, Ctrl-C still
+  // ends the program here, as on DOS.
+  if (key == CTRL_C) posix::end_by_signal(SIGINT);
+  return key;
 }
 
 }  // namespace dos

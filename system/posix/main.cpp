@@ -10,7 +10,7 @@
 #include "system/posix/ending/signals.hpp"
 #include "system/posix/screen/cells.hpp"
 #include "system/posix/screen/cursor_follower.hpp"
-#include "system/posix/screen/plain_terminal.hpp"
+#include "system/posix/terminal/mode.hpp"
 
 namespace {
 

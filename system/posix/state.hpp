@@ -1,5 +1,7 @@
 // The POSIX layer's one state record: everything the DOS services and the
-// BIOS video operations keep between calls, in one place.
+// BIOS video operations keep between calls, in one place. It is made of
+// parts, each written by one file only (named above it); any file may read
+// any part.
 #pragma once
 
 #include <signal.h>
@@ -35,82 +37,124 @@ struct BiosCell {
   uint8_t attribute;
 };
 
-struct PosixState {
-  // --- the terminal and its modes ---
-  int tty_in = UNKNOWN;      // the console opened for reading (0 once bound)
-  int tty_out = UNKNOWN;     // the console opened for writing (1 once bound)
+// Written by terminal/mode.cpp: the terminal, its settings and the data's
+// file status flags, which go back with them.
+struct TerminalPart {
+  int in = UNKNOWN;          // the console opened for reading (0 once bound)
+  int out = UNKNOWN;         // the console opened for writing (1 once bound)
   bool found_saved = false;  // found_mode holds the settings as found
   termios found_mode{};      // the terminal's settings at start
   volatile TerminalMode applied = TerminalMode::AsFound;  // the settings in force now
   volatile TerminalMode wanted = TerminalMode::AsFound;   // what is put back after a stop
   bool line_feed_returns = true;  // the terminal's output turns LF into CR LF (OPOST, ONLCR)
-  bool plain_terminal = false;    // TERM names no terminal type: no escape sequence is sent
+  bool plain = false;             // TERM names no terminal type: no escape sequence is sent
   volatile sig_atomic_t handed_back = 0;  // the terminal is left for the end: no mode applies again
+  int found_input_flags = UNKNOWN;        // the data's file status flags as found, while changed
+};
 
-  // --- the data ---
-  int input_fd = UNKNOWN;           // the data: a duplicate of standard input, or the current file
-  int found_input_flags = UNKNOWN;  // its file status flags as found, while changed
-  bool input_is_terminal = false;   // the data is typed at the terminal itself
-  bool input_never_waits = false;   // a regular file: reading it waits for no one
-  char** file_names = nullptr;      // the files named on the command line, "-" for standard input
-  int file_count = 0;               // how many; none: standard input alone
-  int current_file = UNKNOWN;       // the one being read, an index into file_names
-  int standard_input = UNKNOWN;     // the inherited standard input, kept for "-" among the files
+// Written by terminal/size.cpp: the terminal's size.
+struct SizePart {
+  int rows = BIOS_ROWS;       // terminal rows, as last asked
+  int columns = 80;           // terminal columns, as last asked
+  uint8_t screen_width = 80;  // the BIOS mode's columns, fixed at start
+};
 
-  // --- the read service's line-end translation ---
-  uint8_t staged[READ_STAGE_SIZE];  // bytes read but not yet handed to the caller
-  size_t staged_begin = 0;          // next byte of `staged` to hand over
-  size_t staged_end = 0;            // one past the last byte read into `staged`
-  bool previous_was_cr = false;     // the last byte handed over was a CR, maybe a block ago
-  bool line_feed_owed = false;      // a CR was handed over for a bare LF, the LF not yet
+// Written by ending/notes.hpp: what the signal handlers noted for the main
+// flow.
+struct NotesPart {
+  volatile sig_atomic_t resized = 0;    // SIGWINCH came since the size was asked
+  volatile sig_atomic_t continues = 0;  // SIGCONTs so far: a key wait that sees more redraws
+};
 
-  // --- display output ---
-  char output[OUTPUT_CAPACITY];  // bytes for the terminal not yet written
-  size_t output_length = 0;      // bytes used in `output`
+// Written by data/input_files.cpp: where the data comes from.
+struct DataPart {
+  int fd = UNKNOWN;              // a duplicate of standard input, or the current file
+  bool is_terminal = false;      // the data is typed at the terminal itself
+  bool never_waits = false;      // a regular file: reading it waits for no one
+  char** file_names = nullptr;   // the files named on the command line, "-" for standard input
+  int file_count = 0;            // how many; none: standard input alone
+  int current_file = UNKNOWN;    // the one being read, an index into file_names
+  int standard_input = UNKNOWN;  // the inherited standard input, kept for "-" among the files
+};
 
-  // --- the text on its way to the terminal ---
-  uint8_t character[4] = {};     // the multi-byte character the last text byte is part of
-  uint8_t character_length = 0;  // its bytes so far, held back while it is unfinished; 0: none
+// Written by data/read_stage.cpp: the data read ahead, and the line-end
+// translation.
+struct StagePart {
+  uint8_t bytes[READ_STAGE_SIZE];  // read but not yet handed to the caller
+  size_t begin = 0;                // next byte of `bytes` to hand over
+  size_t end = 0;                  // one past the last byte read into `bytes`
+  bool previous_was_cr = false;    // the last byte handed over was a CR, maybe a block ago
+  bool line_feed_owed = false;     // a CR was handed over for a bare LF, the LF not yet
+};
 
-  // --- where the terminal's cursor is, as followed from what was sent ---
-  volatile int cursor_column = 0;  // UNKNOWN, or the column; == columns: a wrap held back
-  int cursor_row = UNKNOWN;        // the row, known only after a cursor move of our own
-  bool text_moved_row = false;  // since the last pause the text may have moved the cursor to a row
-                                // it chose, rather than down the rows as text flows
-  Rendition rendition = Rendition::Unknown;  // the graphic rendition last set
-  uint32_t pending_code_point = 0;           // a multi-byte character's bits so far
-  int pending_continuations = 0;             // continuation bytes it still needs
-  uint32_t pending_minimum = 0;              // its least value in that many bytes
-  uint8_t escape_state = 0;                  // where in an escape sequence the output is
-  bool string_opened = false;                // the text opened a string since the last pause
+// Written by screen/output.cpp (and its header): display output not yet
+// written.
+struct OutputPart {
+  char bytes[OUTPUT_CAPACITY];  // for the terminal, not yet written
+  size_t length = 0;            // bytes used in `bytes`
+};
+
+// Written by screen/text.cpp: the text on its way to the terminal, and
+// whether a pause is on.
+struct TextPart {
+  uint8_t character[4] = {};          // the multi-byte character the last text byte is part of
+  uint8_t character_length = 0;       // its bytes so far, held back while unfinished; 0: none
+  volatile sig_atomic_t pausing = 0;  // video operations ran since the last text
+};
+
+// Written by screen/cursor_follower.cpp (and its header): where the
+// terminal's cursor is, as followed from what was sent.
+struct CursorPart {
+  volatile int column = 0;          // UNKNOWN, or the column; == columns: a wrap held back
+  int row = UNKNOWN;                // the row, known only after a cursor move of our own
+  bool text_moved_row = false;      // since the last pause the text may have moved the cursor to a
+                                    // row it chose, rather than down the rows as text flows
+  uint32_t pending_code_point = 0;  // a multi-byte character's bits so far
+  int pending_continuations = 0;    // continuation bytes it still needs
+  uint32_t pending_minimum = 0;     // its least value in that many bytes
+  uint8_t escape_state = 0;         // where in an escape sequence the output is
+  bool string_opened = false;       // the text opened a string since the last pause
   // A printable ASCII byte moves the cursor one column right, and goes out
   // as it is, while the column is below this: the columns when no sequence
   // or character is open or held and text was the last output, else 0.
   // Kept by the slow path, so the common one tests one thing.
   int plain_column_limit = 0;
   bool utf8 = false;  // the locale's characters are UTF-8
+};
 
-  // --- the terminal's size ---
-  int rows = BIOS_ROWS;                 // terminal rows, as last asked
-  int columns = 80;                     // terminal columns, as last asked
-  volatile sig_atomic_t resized = 0;    // SIGWINCH came since the size was asked
-  volatile sig_atomic_t continues = 0;  // SIGCONTs so far: a key wait that sees more redraws
-  uint8_t screen_width = 80;            // the BIOS mode's columns, fixed at start
-
-  // --- a plain terminal's banner ---
-  bool plain_line_open = false;  // the banner is on the terminal as a line of text not yet ended
-
-  // --- the BIOS screen ---
-  int bios_row = 0;  // the BIOS cursor
-  int bios_column = 0;
+// Written by screen/cells.cpp: the BIOS screen.
+struct CellsPart {
+  int row = 0;  // the BIOS cursor
+  int column = 0;
   BiosCell cells[BIOS_ROWS][BIOS_COLUMNS];  // what the video operations wrote
   int written_end[BIOS_ROWS];               // one past the last column they wrote, per row
   int dirty_begin[BIOS_ROWS];               // the columns written since the terminal was last drawn
   int dirty_end[BIOS_ROWS];                 // (begin == end: none)
-  volatile sig_atomic_t pausing = 0;        // video operations ran since the last text
+  Rendition rendition = Rendition::Unknown;  // the graphic rendition last set
+};
 
-  // --- failure ---
+// Written by screen/plain_terminal.cpp: a plain terminal's banner.
+struct PlainPart {
+  bool line_open = false;  // the banner is on the terminal as a line of text not yet ended
+};
+
+// Written by ending/failure.cpp.
+struct FailurePart {
   char diagnosis[200];  // the reason for a failure the pager is about to report, or empty
+};
+
+struct PosixState {
+  TerminalPart terminal;
+  SizePart size;
+  NotesPart notes;
+  DataPart data;
+  StagePart stage;
+  OutputPart output;
+  TextPart text;
+  CursorPart cursor;
+  CellsPart screen;
+  PlainPart plain;
+  FailurePart failure;
 };
 
 extern PosixState state;

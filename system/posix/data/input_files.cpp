@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "system/posix/ending/failure.hpp"
 #include "system/posix/ending/process_end.hpp"
 #include "system/posix/state.hpp"
 #include "system/posix/terminal/mode.hpp"
@@ -14,12 +15,14 @@ namespace posix {
 
 namespace {
 
+DataPart& data = state.data;
+
 bool names_standard_input(const char* name) {
   return strcmp(name, "-") == 0;
 }
 
 const char* current_name() {
-  return state.file_names[state.current_file];
+  return data.file_names[data.current_file];
 }
 
 // Gives -1 with errno as it was, the failure noted.
@@ -42,15 +45,15 @@ int duplicate_standard_input() {
 // of the layer's own, since the console binding closes descriptor 0. It is
 // checked as a file is.
 bool keep_standard_input() {
-  if (state.standard_input != UNKNOWN) return true;  // named more than once
-  state.standard_input = duplicate_standard_input();
-  if (state.standard_input < 0) return false;
+  if (data.standard_input != UNKNOWN) return true;  // named more than once
+  data.standard_input = duplicate_standard_input();
+  if (data.standard_input < 0) return false;
   struct stat status {};
-  if ((fcntl(state.standard_input, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+  if ((fcntl(data.standard_input, F_GETFL) & O_ACCMODE) == O_WRONLY) {
     note_failure("cannot read standard input", EBADF);
     return false;
   }
-  if (fstat(state.standard_input, &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (fstat(data.standard_input, &status) == 0 && S_ISDIR(status.st_mode)) {
     note_failure("cannot read standard input", EISDIR);
     return false;
   }
@@ -76,7 +79,7 @@ int check_file(const char* name) {
 int open_current_file() {
   const char* name = current_name();
   if (names_standard_input(name)) {
-    const int fd = fcntl(state.standard_input, F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR);
+    const int fd = fcntl(data.standard_input, F_DUPFD_CLOEXEC, FIRST_PRIVATE_DESCRIPTOR);
     return fd >= 0 ? fd : noted("cannot duplicate standard input", errno);
   }
   const int fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -88,12 +91,13 @@ int open_current_file() {
   return moved >= 0 ? moved : noted(name, error);
 }
 
-// The shell's flags go back on standard input before its descriptor is
-// replaced: the restore at the end reaches only the data's descriptor.
-void give_back_input_flags() {
-  if (state.found_input_flags == UNKNOWN) return;
-  fcntl(state.input_fd, F_SETFL, state.found_input_flags);
-  state.found_input_flags = UNKNOWN;
+// Makes `fd` the data: how it is read follows from what it is.
+void take_as_data(int fd) {
+  data.fd = fd;
+  data.is_terminal = isatty(fd) != 0;
+  struct stat status {};
+  data.never_waits = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  make_input_blocking(fd);
 }
 
 }  // namespace
@@ -113,17 +117,17 @@ bool take_file_names(int count, char** names) {
       return false;
     }
   }
-  state.file_names = names;
-  state.file_count = count;
+  data.file_names = names;
+  data.file_count = count;
   return true;
 }
 
 int open_data() {
   int fd;
-  if (state.file_count == 0) {
+  if (data.file_count == 0) {
     fd = duplicate_standard_input();
   } else {
-    state.current_file = 0;
+    data.current_file = 0;
     fd = open_current_file();
   }
   if (fd >= 0) take_as_data(fd);
@@ -131,32 +135,24 @@ int open_data() {
 }
 
 NextFile open_next_file() {
-  if (state.current_file + 1 >= state.file_count) return NextFile::NoneLeft;
+  if (data.current_file + 1 >= data.file_count) return NextFile::NoneLeft;
   give_back_input_flags();
-  ++state.current_file;
+  ++data.current_file;
   const int fd = open_current_file();
   if (fd < 0) return NextFile::Failed;
-  const bool placed = dup3(fd, state.input_fd, O_CLOEXEC) >= 0;
+  const bool placed = dup3(fd, data.fd, O_CLOEXEC) >= 0;
   const int error = errno;
   close(fd);
   if (!placed) {
     note_failure(current_name(), error);
     return NextFile::Failed;
   }
-  take_as_data(state.input_fd);
+  take_as_data(data.fd);
   return NextFile::Opened;
 }
 
-void take_as_data(int fd) {
-  state.input_fd = fd;
-  state.input_is_terminal = isatty(fd) != 0;
-  struct stat status {};
-  state.input_never_waits = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  make_input_blocking(fd);
-}
-
 void note_read_failure(int error) {
-  const bool named = state.current_file != UNKNOWN && !names_standard_input(current_name());
+  const bool named = data.current_file != UNKNOWN && !names_standard_input(current_name());
   note_failure(named ? current_name() : "cannot read standard input", error);
 }
 

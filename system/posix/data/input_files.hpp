@@ -27,9 +27,6 @@ enum class NextFile : unsigned char { Opened, NoneLeft, Failed };
 // data's descriptor. Failed: it cannot be opened; the failure is noted.
 NextFile open_next_file();
 
-// Makes `fd` the data: how it is read follows from what it is.
-void take_as_data(int fd);
-
 // Notes a failed read of the data, naming the file being read.
 void note_read_failure(int error);
 

@@ -1,17 +1,14 @@
-// The DOS read service. On POSIX a line feed ends a line, so each bare LF
-// is handed over as CR LF: a Unix text then pages as a DOS text does, and
-// lines typed at the terminal arrive as DOS console reads deliver them.
+#include "system/posix/data/read_stage.hpp"
+
 #include <errno.h>
 #include <poll.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "system/dos.hpp"
 #include "system/posix/data/input_files.hpp"
-#include "system/posix/ending/process_end.hpp"
-#include "system/posix/screen/cells.hpp"
 #include "system/posix/screen/cursor_follower.hpp"
 #include "system/posix/screen/output.hpp"
+#include "system/posix/screen/text.hpp"
 #include "system/posix/state.hpp"
 #include "system/posix/terminal/mode.hpp"
 
@@ -21,7 +18,7 @@ namespace {
 
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
-constexpr uint16_t ERROR_READ_FAULT = 0x1E;
+StagePart& stage = state.stage;
 
 // One read of the descriptor into the stage. The screen is brought up to
 // date first when the read may wait: a pipe or the terminal may keep the
@@ -30,16 +27,16 @@ constexpr uint16_t ERROR_READ_FAULT = 0x1E;
 ssize_t fill_stage(int fd) {
   // Set before the flush, so that once the text is in view, what the user
   // types is already read as a line with echo.
-  if (state.input_is_terminal) enter_mode(TerminalMode::LineInput);
+  if (state.data.is_terminal) enter_mode(TerminalMode::LineInput);
   // A read after a pause ends it: the cleared banner row and the cursor at
   // its start are in view while the read waits, and a typed line is echoed
   // there.
-  if (state.pausing) end_pause();
-  if (state.input_is_terminal) lose_cursor();  // the echo moves it
-  if (!state.input_never_waits) flush_output();
+  if (state.text.pausing) end_pause();
+  if (state.data.is_terminal) lose_cursor();  // the echo moves it
+  if (!state.data.never_waits) flush_output();
   ssize_t got;
   for (;;) {
-    got = read(fd, state.staged, READ_STAGE_SIZE);
+    got = read(fd, stage.bytes, READ_STAGE_SIZE);
     if (got >= 0) break;
     if (errno == EINTR) {
       take_terminal_back();  // a stop while the data kept the program waiting
@@ -52,13 +49,13 @@ ssize_t fill_stage(int fd) {
       break;
     }
   }
-  if (state.input_is_terminal) enter_mode(TerminalMode::KeyWait);
+  if (state.data.is_terminal) enter_mode(TerminalMode::KeyWait);
   if (got < 0) {
     note_read_failure(errno);
     return -1;
   }
-  state.staged_begin = 0;
-  state.staged_end = static_cast<size_t>(got);
+  stage.begin = 0;
+  stage.end = static_cast<size_t>(got);
   return got;
 }
 
@@ -81,60 +78,46 @@ ssize_t fill_stage_from_files(int fd) {
 // over in one copy.
 uint16_t hand_over(uint8_t* out, uint16_t count) {
   uint16_t placed = 0;
-  if (state.line_feed_owed) {
+  if (stage.line_feed_owed) {
     out[placed++] = LF;
-    state.line_feed_owed = false;
-    state.previous_was_cr = false;
+    stage.line_feed_owed = false;
+    stage.previous_was_cr = false;
   }
-  while (placed < count && state.staged_begin < state.staged_end) {
-    const uint8_t* const from = state.staged + state.staged_begin;
+  while (placed < count && stage.begin < stage.end) {
+    const uint8_t* const from = stage.bytes + stage.begin;
     const size_t room = count - placed;
-    const size_t staged = state.staged_end - state.staged_begin;
+    const size_t staged = stage.end - stage.begin;
     const size_t span = staged < room ? staged : room;
     const void* const line_feed = memchr(from, LF, span);
     const size_t run = line_feed != nullptr ? static_cast<const uint8_t*>(line_feed) - from : span;
     memcpy(out + placed, from, run);
     placed = static_cast<uint16_t>(placed + run);
-    state.staged_begin += run;
-    if (run != 0) state.previous_was_cr = from[run - 1] == CR;
+    stage.begin += run;
+    if (run != 0) stage.previous_was_cr = from[run - 1] == CR;
     if (line_feed == nullptr) break;
-    ++state.staged_begin;
-    if (!state.previous_was_cr) {
+    ++stage.begin;
+    if (!stage.previous_was_cr) {
       out[placed++] = CR;
       if (placed == count) {
-        state.line_feed_owed = true;
+        stage.line_feed_owed = true;
         break;
       }
     }
     out[placed++] = LF;
-    state.previous_was_cr = false;
+    stage.previous_was_cr = false;
   }
   return placed;
 }
 
 }  // namespace
 
-}  // namespace posix
-
-namespace dos {
-
-using posix::state;
-
-Result read_handle(Handle handle, void* buffer, uint16_t count) {
-  uint8_t* out = static_cast<uint8_t*>(buffer);
-  if (static_cast<int>(handle) != state.input_fd) {
-    const ssize_t got = read(handle, out, count);
-    return got < 0 ? Result{posix::ERROR_READ_FAULT, true}
-                   : Result{static_cast<uint16_t>(got), false};
+long read_data(uint8_t* out, uint16_t count) {
+  if (count == 0) return 0;
+  if (stage.begin == stage.end && !stage.line_feed_owed) {
+    const ssize_t got = fill_stage_from_files(state.data.fd);
+    if (got <= 0) return got;
   }
-  if (count == 0) return Result{0, false};
-  const bool staged_empty = state.staged_begin == state.staged_end;
-  if (staged_empty && !state.line_feed_owed) {
-    const ssize_t got = posix::fill_stage_from_files(handle);
-    if (got < 0) return Result{posix::ERROR_READ_FAULT, true};
-    if (got == 0) return Result{0, false};
-  }
-  return Result{posix::hand_over(out, count), false};
+  return hand_over(out, count);
 }
 
-}  // namespace dos
+}  // namespace posix

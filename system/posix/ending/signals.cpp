@@ -1,10 +1,16 @@
 #include "system/posix/ending/signals.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include "system/posix/ending/process_end.hpp"
+#include "system/posix/ending/notes.hpp"
+#include "system/posix/ending/signal_sets.hpp"
+#include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/screen/output.hpp"
+#include "system/posix/screen/text.hpp"
 #include "system/posix/state.hpp"
 #include "system/posix/terminal/mode.hpp"
 
@@ -12,43 +18,49 @@ namespace posix {
 
 namespace {
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// How long a write on the way out waits for a terminal that takes nothing.
+constexpr int BRIEF_WAITS = 4;
+constexpr int BRIEF_WAIT_MS = 50;
 
-void on_ending_signal(int signal) {
-  end_by_signal(signal);
+// Writes to the terminal without waiting long: one whose output is stopped
+// (Ctrl-S) gets what it takes in a short while, and the rest is dropped.
+void write_briefly(const char* bytes, size_t length) {
+  const int fd = state.terminal.out;
+  const int flags = fd == UNKNOWN ? -1 : fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  // Our own open of the terminal: no one else sees the flag.
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int waits = BRIEF_WAITS;
+  while (length > 0) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    pollfd room{fd, POLLOUT, 0};
+    if (written < 0 && errno == EAGAIN && waits-- > 0 && poll(&room, 1, BRIEF_WAIT_MS) >= 0)
+      continue;
+    break;
+  }
+  fcntl(fd, F_SETFL, flags);
 }
 
-void install(int signal, void (*handler)(int), bool restart);
-
-// The shell gets the terminal as it was found while the program is stopped;
-// once continued in the foreground, the main flow takes its mode back.
-void on_stop(int signal) {
-  const int saved_errno = errno;
-  restore_terminal();  // first, as on the way out
-  // A plain terminal's banner line is left open: the redraw after the stop
-  // ends it.
-  if (!state.plain_terminal) hand_over_briefly();
-  install(signal, SIG_DFL, true);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, signal);
-  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  raise(signal);  // stops here until SIGCONT
-  sigprocmask(SIG_BLOCK, &just_this, nullptr);
-  install(signal, on_stop, false);
-  errno = saved_errno;
+// The screen's last bytes before the shell has the terminal, written
+// briefly, for a stop or an end by a signal.
+void hand_over_briefly() {
+  if (state.terminal.out == UNKNOWN) return;
+  char farewell[FAREWELL_SIZE];
+  write_briefly(farewell, compose_farewell(farewell));
 }
 
-// Interrupts what the main flow waits for, which then takes the terminal
-// back: not here, since the job may have been continued in the background.
-void on_continue(int) {
-  state.cursor_column = UNKNOWN;  // the shell wrote meanwhile
-  state.resized = 1;              // and got any SIGWINCH meanwhile
-  state.continues = state.continues + 1;
-}
-
-void on_resize(int) {
-  state.resized = 1;
+// The driver throws away the output it has not shown yet on the keys of
+// SIGINT and SIGQUIT, unless told not to (NOFLSH). A SIGINT sent by kill
+// cannot be told apart, and costs at most an empty row.
+bool thrown_away_by_the_driver(int signal) {
+  return (signal == SIGINT || signal == SIGQUIT) &&
+         (state.terminal.found_mode.c_lflag & NOFLSH) == 0;
 }
 
 void install(int signal, void (*handler)(int), bool restart) {
@@ -68,31 +80,42 @@ void take_over(int signal, void (*handler)(int), bool restart) {
   if (found.sa_handler != SIG_IGN) install(signal, handler, restart);
 }
 
+void on_ending_signal(int signal) {
+  end_by_signal(signal);
+}
+
+// The shell gets the terminal as it was found while the program is stopped;
+// once continued in the foreground, the main flow takes its mode back.
+void on_stop(int signal) {
+  const int saved_errno = errno;
+  restore_terminal();  // first, as on the way out
+  // A plain terminal's banner line is left open: the redraw after the stop
+  // ends it.
+  if (!state.terminal.plain) hand_over_briefly();
+  install(signal, SIG_DFL, true);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &just_this, nullptr);
+  install(signal, on_stop, false);
+  errno = saved_errno;
+}
+
+// Interrupts what the main flow waits for, which then takes the terminal
+// back: not here, since the job may have been continued in the background.
+void on_continue(int) {
+  lose_cursor_column();     // the shell wrote meanwhile
+  state.notes.resized = 1;  // and got any SIGWINCH meanwhile
+  state.notes.continues = state.notes.continues + 1;
+}
+
+void on_resize(int) {
+  note_resize();
+}
+
 }  // namespace
-
-sigset_t hold_restoring_signals() {
-  sigset_t restoring;
-  sigemptyset(&restoring);
-  for (const int signal : ENDING_SIGNALS) sigaddset(&restoring, signal);
-  sigaddset(&restoring, SIGTSTP);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &restoring, &before);
-  return before;
-}
-
-sigset_t hold_noting_signals() {
-  sigset_t noting;
-  sigemptyset(&noting);
-  sigaddset(&noting, SIGCONT);
-  sigaddset(&noting, SIGWINCH);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &noting, &before);
-  return before;
-}
-
-void release_signals(const sigset_t& before) {
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-}
 
 void install_signal_handlers() {
   for (const int signal : ENDING_SIGNALS) take_over(signal, on_ending_signal, true);
@@ -100,6 +123,31 @@ void install_signal_handlers() {
   take_over(SIGTSTP, on_stop, false);
   take_over(SIGCONT, on_continue, false);
   take_over(SIGWINCH, on_resize, false);
+}
+
+void end_by_signal(int signal) {
+  // The settings first: a terminal whose output is stopped (Ctrl-S) must not
+  // keep them while the program waits to write, nor after a SIGKILL then.
+  const bool drawn_for_the_end = hand_back_for_good();
+  // What is gathered is dropped, as the terminal drops its own queue on an
+  // interrupt; what was sent stays, and the cursor goes to a fresh line
+  // below it, the banner staying in view. Where the cursor is then nobody
+  // knows: the dropped bytes were followed but never shown, and so were
+  // those the driver threw away.
+  if (state.output.length != 0 || thrown_away_by_the_driver(signal)) lose_cursor_column();
+  discard_output();
+  if (!drawn_for_the_end) hand_over_briefly();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal, &default_action, nullptr);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal);
+  // A signal whose default is to be ignored would land here.
+  _exit(128 + signal);
 }
 
 }  // namespace posix

@@ -1,23 +1,19 @@
-// The signals the program answers: the ending ones restore the terminal and
-// are raised again, a stop restores it for the shell, a continue and a
-// resize are noted for the key wait.
+// The signals the program answers, every handler and all that runs in one,
+// in one place: the ending ones restore the terminal and are raised again,
+// a stop restores it for the shell, a continue and a resize are noted for
+// the main flow. What a handler calls elsewhere is marked there as safe in
+// a signal handler: restore_terminal, hand_back_for_good, lose_cursor_column,
+// discard_output and compose_farewell.
 #pragma once
 
-#include <signal.h>
+#include <stddef.h>
 
 namespace posix {
 
 void install_signal_handlers();
 
-// Holds back the signals whose handlers put the terminal back (the ending
-// ones and the stop), so that a change of its settings and the note of it
-// cannot be parted. Gives the mask to release.
-sigset_t hold_restoring_signals();
-
-// Holds back SIGCONT and SIGWINCH, whose handlers only leave a note for
-// the key wait. Gives the mask to release.
-sigset_t hold_noting_signals();
-
-void release_signals(const sigset_t& before);
+// Ends the program by `signal`, after restoring the terminal, so that the
+// caller sees the signal.
+[[noreturn]] void end_by_signal(int signal);
 
 }  // namespace posix

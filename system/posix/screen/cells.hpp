@@ -1,33 +1,35 @@
 // The 25-row BIOS screen laid over the bottom rows of the terminal: BIOS row
-// r is terminal row r + R - 25 on a terminal of R rows.
+// r is terminal row r + R - 25 on a terminal of R rows. The cells are kept
+// as the BIOS would hold them, so that "write character" can keep each
+// cell's attribute and a pause can be drawn again; they are drawn on the
+// terminal when the program is about to wait or to write text, in one go.
 #pragma once
 
 #include <stdint.h>
 
 namespace posix {
 
-// A cell holds a glyph, not a control code: only printable ASCII is sent
-// as it is, so that no cell can move the cursor.
-inline char glyph(uint8_t character) {
-  return character >= 0x20 && character < 0x7F ? static_cast<char>(character) : '?';
-}
-
 // Blank cells at attribute 07h, as the BIOS screen starts.
 void reset_bios_screen();
 
+// The BIOS operations on the cells: the cursor, and `count` cells from it
+// on (they stop at the end of the BIOS row), with an attribute or keeping
+// theirs.
+void place_bios_cursor(int row, int column);
+void write_cells(uint8_t character, uint8_t attribute, uint16_t count);
+void write_characters(uint8_t character, uint16_t count);
+
 // Brings the terminal's cursor to where the BIOS cursor is, in the default
-// rendition, when video operations were the last output.
+// rendition, the cells written since the last drawing drawn first, when
+// video operations were the last output.
 void settle_cursor();
 
-// Text or a read follows video operations: the cursor goes where the BIOS
-// left it.
-void end_pause();
+// Every row the video operations wrote is drawn again at the next
+// settle_cursor, which it calls.
+void redraw_written_rows();
 
-// After a resize or a stop during a key wait: the rows the video
-// operations wrote are drawn again at the terminal's bottom. The cursor
-// rested at column `rested` before the resize. Gives a key pressed while
-// the terminal was asked where the cursor is now, or -1.
-int redraw_after_resize(int rested);
-void redraw_after_stop();
+// The rendition in force is not known: the text or the shell may have set
+// one.
+void forget_rendition();
 
 }  // namespace posix

@@ -5,13 +5,13 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "system/posix/screen/output.hpp"
-#include "system/posix/screen/sequences.hpp"
 #include "system/posix/state.hpp"
 
 namespace posix {
 
 namespace {
+
+CursorPart& cursor = state.cursor;
 
 enum EscapeState : uint8_t {
   GROUND,
@@ -33,15 +33,15 @@ constexpr uint8_t SUB = 0x1A;
 constexpr uint8_t DEL = 0x7F;
 
 void advance(int width) {
-  const int column = state.cursor_column;
+  const int column = cursor.column;
   if (column == UNKNOWN) return;
-  if (width > state.columns) {  // wider than the terminal: each shows it its own way
-    state.cursor_column = UNKNOWN;
+  if (width > state.size.columns) {  // wider than the terminal: each shows it its own way
+    cursor.column = UNKNOWN;
     return;
   }
   // A character that does not fit goes to the next row: this includes the
   // one after a wrap held back at the last column.
-  state.cursor_column = column + width > state.columns ? width : column + width;
+  cursor.column = column + width > state.size.columns ? width : column + width;
 }
 
 // Final bytes of a control sequence that leave the cursor on its row: the
@@ -59,28 +59,28 @@ bool escape_keeps_row(uint8_t final_byte) {
 
 void control_byte(uint8_t byte) {
   switch (byte) {
-    case '\r': state.cursor_column = 0; break;
+    case '\r': cursor.column = 0; break;
     case '\n':
       // A line feed keeps the column; whether it gives up a wrap held back
       // differs between terminals, and on one between the bottom row and
       // the others.
-      if (state.cursor_column == state.columns) state.cursor_column = UNKNOWN;
-      if (state.line_feed_returns) state.cursor_column = 0;
+      if (cursor.column == state.size.columns) cursor.column = UNKNOWN;
+      if (state.terminal.line_feed_returns) cursor.column = 0;
       break;
     case '\b':
-      if (state.cursor_column == state.columns) {
-        state.cursor_column = UNKNOWN;  // terminals differ on a held-back wrap
-      } else if (state.cursor_column > 0) {
-        state.cursor_column = state.cursor_column - 1;
+      if (cursor.column == state.size.columns) {
+        cursor.column = UNKNOWN;  // terminals differ on a held-back wrap
+      } else if (cursor.column > 0) {
+        cursor.column = cursor.column - 1;
       }
       break;
     case '\t':
-      if (state.cursor_column != UNKNOWN && state.cursor_column < state.columns) {
-        const int stop = (state.cursor_column / 8 + 1) * 8;
-        state.cursor_column = stop < state.columns ? stop : state.columns - 1;
+      if (cursor.column != UNKNOWN && cursor.column < state.size.columns) {
+        const int stop = (cursor.column / 8 + 1) * 8;
+        cursor.column = stop < state.size.columns ? stop : state.size.columns - 1;
       }
       break;
-    case ESC: state.escape_state = ESCAPE; break;
+    case ESC: cursor.escape_state = ESCAPE; break;
     default: break;  // the other control codes move nothing on a terminal
   }
 }
@@ -88,59 +88,59 @@ void control_byte(uint8_t byte) {
 // Some terminals still carry out the sequence's final byte, others drop it:
 // the cursor may be anywhere.
 void break_sequence() {
-  state.escape_state = BROKEN_SEQUENCE;
-  state.cursor_column = UNKNOWN;
-  state.text_moved_row = true;
+  cursor.escape_state = BROKEN_SEQUENCE;
+  cursor.column = UNKNOWN;
+  cursor.text_moved_row = true;
 }
 
 void escape_byte(uint8_t byte) {
-  switch (state.escape_state) {
+  switch (cursor.escape_state) {
     case ESCAPE:
       if (byte == '[') {
-        state.escape_state = CONTROL_SEQUENCE;
+        cursor.escape_state = CONTROL_SEQUENCE;
       } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
-        state.escape_state = byte == ']' ? OPERATING_SYSTEM_COMMAND : CONTROL_STRING;
-        state.string_opened = true;
+        cursor.escape_state = byte == ']' ? OPERATING_SYSTEM_COMMAND : CONTROL_STRING;
+        cursor.string_opened = true;
       } else if (byte >= 0x20 && byte <= 0x2F) {
-        state.escape_state = ESCAPE_INTERMEDIATE;
+        cursor.escape_state = ESCAPE_INTERMEDIATE;
       } else {
-        state.escape_state = GROUND;
-        state.cursor_column = UNKNOWN;  // ESC 8, ESC M, ESC E and the like move it
-        if (!escape_keeps_row(byte)) state.text_moved_row = true;
+        cursor.escape_state = GROUND;
+        cursor.column = UNKNOWN;  // ESC 8, ESC M, ESC E and the like move it
+        if (!escape_keeps_row(byte)) cursor.text_moved_row = true;
       }
       break;
     case ESCAPE_INTERMEDIATE:
-      if (byte >= 0x30) state.escape_state = GROUND;
+      if (byte >= 0x30) cursor.escape_state = GROUND;
       break;
     case CONTROL_SEQUENCE:
     case CONTROL_SEQUENCE_PARAMETER:
     case CONTROL_SEQUENCE_INTERMEDIATE:
       if (byte >= 0x40 && byte <= 0x7E) {
         // SGR only changes colours; every other final byte may move the cursor.
-        const bool intermediate = state.escape_state == CONTROL_SEQUENCE_INTERMEDIATE;
-        if (byte != 'm' || intermediate) state.cursor_column = UNKNOWN;
-        if (!keeps_row(byte) || intermediate) state.text_moved_row = true;
-        state.escape_state = GROUND;
+        const bool intermediate = cursor.escape_state == CONTROL_SEQUENCE_INTERMEDIATE;
+        if (byte != 'm' || intermediate) cursor.column = UNKNOWN;
+        if (!keeps_row(byte) || intermediate) cursor.text_moved_row = true;
+        cursor.escape_state = GROUND;
       } else if (byte >= 0x20 && byte <= 0x2F) {
-        state.escape_state = CONTROL_SEQUENCE_INTERMEDIATE;
-      } else if (state.escape_state == CONTROL_SEQUENCE_INTERMEDIATE ||
-                 (state.escape_state == CONTROL_SEQUENCE_PARAMETER && byte >= 0x3C)) {
+        cursor.escape_state = CONTROL_SEQUENCE_INTERMEDIATE;
+      } else if (cursor.escape_state == CONTROL_SEQUENCE_INTERMEDIATE ||
+                 (cursor.escape_state == CONTROL_SEQUENCE_PARAMETER && byte >= 0x3C)) {
         // A parameter after an intermediate, or a private marker after a
         // parameter: terminals part ways.
         break_sequence();
       } else if (byte < 0x3C) {
-        state.escape_state = CONTROL_SEQUENCE_PARAMETER;
+        cursor.escape_state = CONTROL_SEQUENCE_PARAMETER;
       }
       break;
     case CONTROL_STRING:
     case OPERATING_SYSTEM_COMMAND:
-      if (byte == ESC) state.escape_state = CONTROL_STRING_ESCAPE;
+      if (byte == ESC) cursor.escape_state = CONTROL_STRING_ESCAPE;
       break;
     default:  // CONTROL_STRING_ESCAPE: ESC \ ends the string; any other ESC
       // ends it as well and starts a sequence of its own
-      state.escape_state = ESCAPE;
+      cursor.escape_state = ESCAPE;
       if (byte == '\\') {
-        state.escape_state = GROUND;
+        cursor.escape_state = GROUND;
       } else if (byte != ESC) {  // a second ESC is that sequence's own start
         escape_byte(byte);
       }
@@ -151,17 +151,17 @@ void escape_byte(uint8_t byte) {
 // A C1 control is ESC and a byte 40h lower: CSI, DCS, OSC and the other
 // string openers start a sequence the terminal swallows.
 void c1_control(uint8_t byte) {
-  state.cursor_column = UNKNOWN;
-  state.escape_state = ESCAPE;
+  cursor.column = UNKNOWN;
+  cursor.escape_state = ESCAPE;
   escape_byte(static_cast<uint8_t>(byte - 0x40));
 }
 
 void multibyte_character(uint32_t code_point) {
-  if (code_point < state.pending_minimum || code_point > 0x10FFFF ||
+  if (code_point < cursor.pending_minimum || code_point > 0x10FFFF ||
       (code_point >= 0xD800 && code_point <= 0xDFFF)) {
     // An overlong form, a surrogate or past Unicode: no character, and no
     // control either; terminals show it, or something in its place, or nothing.
-    state.cursor_column = UNKNOWN;
+    cursor.column = UNKNOWN;
     return;
   }
   if (code_point < 0xA0) {
@@ -170,40 +170,40 @@ void multibyte_character(uint32_t code_point) {
   }
   const int width = wcwidth(static_cast<wchar_t>(code_point));
   if (width < 0) {
-    state.cursor_column = UNKNOWN;
+    cursor.column = UNKNOWN;
   } else if (width > 0) {
     advance(width);
-  } else if (state.cursor_column == state.columns) {
-    state.cursor_column = UNKNOWN;  // a combining mark at a held wrap: some terminals wrap
+  } else if (cursor.column == state.size.columns) {
+    cursor.column = UNKNOWN;  // a combining mark at a held wrap: some terminals wrap
   }
 }
 
 void utf8_byte(uint8_t byte) {
   if ((byte & 0xC0) == 0x80) {
-    if (state.pending_continuations == 0) {
-      state.cursor_column = UNKNOWN;  // a stray continuation byte
+    if (cursor.pending_continuations == 0) {
+      cursor.column = UNKNOWN;  // a stray continuation byte
       return;
     }
-    state.pending_code_point = (state.pending_code_point << 6) | (byte & 0x3F);
-    if (--state.pending_continuations == 0) multibyte_character(state.pending_code_point);
+    cursor.pending_code_point = (cursor.pending_code_point << 6) | (byte & 0x3F);
+    if (--cursor.pending_continuations == 0) multibyte_character(cursor.pending_code_point);
     return;
   }
-  if (state.pending_continuations != 0) state.cursor_column = UNKNOWN;  // cut short
+  if (cursor.pending_continuations != 0) cursor.column = UNKNOWN;  // cut short
   if ((byte & 0xE0) == 0xC0) {
-    state.pending_code_point = byte & 0x1F;
-    state.pending_continuations = 1;
-    state.pending_minimum = 0x80;
+    cursor.pending_code_point = byte & 0x1F;
+    cursor.pending_continuations = 1;
+    cursor.pending_minimum = 0x80;
   } else if ((byte & 0xF0) == 0xE0) {
-    state.pending_code_point = byte & 0x0F;
-    state.pending_continuations = 2;
-    state.pending_minimum = 0x800;
+    cursor.pending_code_point = byte & 0x0F;
+    cursor.pending_continuations = 2;
+    cursor.pending_minimum = 0x800;
   } else if ((byte & 0xF8) == 0xF0) {
-    state.pending_code_point = byte & 0x07;
-    state.pending_continuations = 3;
-    state.pending_minimum = 0x10000;
+    cursor.pending_code_point = byte & 0x07;
+    cursor.pending_continuations = 3;
+    cursor.pending_minimum = 0x10000;
   } else {
-    state.pending_continuations = 0;
-    state.cursor_column = UNKNOWN;
+    cursor.pending_continuations = 0;
+    cursor.column = UNKNOWN;
   }
 }
 
@@ -213,31 +213,31 @@ void utf8_byte(uint8_t byte) {
 // sequence, a character shown, or nothing), so nothing is known about the
 // cursor until the sequence has surely ended.
 void sequence_byte(uint8_t byte) {
-  const uint8_t escape = state.escape_state;
+  const uint8_t escape = cursor.escape_state;
   const bool in_string = escape == CONTROL_STRING || escape == OPERATING_SYSTEM_COMMAND ||
                          escape == CONTROL_STRING_ESCAPE;
   if (byte == DEL) return;
   if (byte == CAN || byte == SUB) {
-    state.escape_state = GROUND;
-    state.cursor_column = UNKNOWN;
+    cursor.escape_state = GROUND;
+    cursor.column = UNKNOWN;
   } else if (byte >= 0x80) {
     // In a string, bytes from A0h up are its text; C1 bytes there, ST
     // included, leave the terminals in doubt, and the pause ends the string.
     if (!in_string) break_sequence();
-    if (!state.utf8 && byte < 0xA0) state.cursor_column = UNKNOWN;
+    if (!cursor.utf8 && byte < 0xA0) cursor.column = UNKNOWN;
   } else if (escape == BROKEN_SEQUENCE) {
-    if (byte == ESC) state.escape_state = ESCAPE;
-    if (byte >= 0x40) state.escape_state = GROUND;
+    if (byte == ESC) cursor.escape_state = ESCAPE;
+    if (byte >= 0x40) cursor.escape_state = GROUND;
   } else if (byte == ESC && !in_string) {
-    state.escape_state = ESCAPE;
+    cursor.escape_state = ESCAPE;
   } else if (byte < 0x20 && byte != ESC && !in_string) {
     control_byte(byte);
   } else if (byte == BEL && escape == OPERATING_SYSTEM_COMMAND) {
-    state.escape_state = GROUND;  // BEL ends an OSC, and no other string
+    cursor.escape_state = GROUND;  // BEL ends an OSC, and no other string
   } else if (byte < 0x20 && byte != ESC) {
     // In a string: carried out by some terminals only, or, as BEL in a
     // device control string, taken by some for its end.
-    state.cursor_column = UNKNOWN;
+    cursor.column = UNKNOWN;
   } else {
     escape_byte(byte);
   }
@@ -246,32 +246,32 @@ void sequence_byte(uint8_t byte) {
 }  // namespace
 
 void update_plain_column_limit() {
-  const bool plain = !state.pausing && state.escape_state == GROUND &&
-                     state.pending_continuations == 0 && state.character_length == 0;
-  state.plain_column_limit = plain ? state.columns : 0;
+  const bool plain = !state.text.pausing && cursor.escape_state == GROUND &&
+                     cursor.pending_continuations == 0 && state.text.character_length == 0;
+  cursor.plain_column_limit = plain ? state.size.columns : 0;
 }
 
 void follow_locale() {
   setlocale(LC_CTYPE, "");
-  state.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  cursor.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 void follow_other_byte(uint8_t byte) {
-  if (state.escape_state != GROUND) {
+  if (cursor.escape_state != GROUND) {
     sequence_byte(byte);
   } else if (byte >= 0x20 && byte < 0x7F) {
-    if (state.pending_continuations != 0) {
-      state.pending_continuations = 0;
-      state.cursor_column = UNKNOWN;
+    if (cursor.pending_continuations != 0) {
+      cursor.pending_continuations = 0;
+      cursor.column = UNKNOWN;
     }
     advance(1);
   } else if (byte < 0x20 || byte == DEL) {
-    if (state.pending_continuations != 0) {  // a character cut short: shown now, or later
-      state.pending_continuations = 0;
-      state.cursor_column = UNKNOWN;
+    if (cursor.pending_continuations != 0) {  // a character cut short: shown now, or later
+      cursor.pending_continuations = 0;
+      cursor.column = UNKNOWN;
     }
     control_byte(byte);  // DEL shows nothing
-  } else if (state.utf8) {
+  } else if (cursor.utf8) {
     utf8_byte(byte);
   } else if (byte >= 0xA0) {
     advance(1);
@@ -281,28 +281,49 @@ void follow_other_byte(uint8_t byte) {
     // a terminal does swallow the text after it, the column is overrated,
     // which costs a blank row, never a hidden line; and the pause ends a
     // string it may have opened.
-    state.cursor_column = UNKNOWN;
-    if (byte == 0x90 || byte == 0x98 || byte >= 0x9D) state.string_opened = true;
+    cursor.column = UNKNOWN;
+    if (byte == 0x90 || byte == 0x98 || byte >= 0x9D) cursor.string_opened = true;
   }
   update_plain_column_limit();
 }
 
-void end_text_sequences() {
-  // Terminals part ways on how a string ends (BEL, CAN, a second ESC): once
-  // the text opened one, the pause ends it as every terminal honours, or
-  // else the banner would be taken into it, and all the pages after.
-  // A plain terminal reads no sequence: it is sent none.
-  if (state.string_opened && !state.plain_terminal)
-    output_bytes(END_OF_STRING, sizeof END_OF_STRING - 1);
-  state.string_opened = false;
-  state.escape_state = GROUND;
-  state.pending_continuations = 0;
+bool end_text_sequences() {
+  const bool string_opened = cursor.string_opened;
+  cursor.string_opened = false;
+  cursor.escape_state = GROUND;
+  cursor.pending_continuations = 0;
   update_plain_column_limit();
+  return string_opened;
+}
+
+bool pause_begins() {
+  const bool fresh_row = cursor.column != 0 || cursor.text_moved_row;
+  cursor.column = 0;
+  cursor.text_moved_row = false;
+  cursor.row = UNKNOWN;
+  return fresh_row;
+}
+
+void cursor_placed(int row, int column) {
+  cursor.row = row;
+  cursor.column = column;
+}
+
+void cursor_at_column(int column) {
+  cursor.column = column;
 }
 
 void lose_cursor() {
-  state.cursor_column = UNKNOWN;
-  state.cursor_row = UNKNOWN;
+  cursor.column = UNKNOWN;
+  cursor.row = UNKNOWN;
+}
+
+void lose_cursor_column() {
+  cursor.column = UNKNOWN;
+}
+
+void lose_cursor_row() {
+  cursor.row = UNKNOWN;
 }
 
 }  // namespace posix

@@ -1,7 +1,9 @@
-// Follows the bytes of the text to know the terminal cursor's column, so
-// that a pause can tell whether the cursor stands at the start of a row.
-// Anything it cannot follow makes the column unknown, which a pause treats
-// as "not at the start": an extra blank row is better than hidden text.
+// Follows the bytes sent to know the terminal cursor's column, so that a
+// pause can tell whether the cursor stands at the start of a row. A state
+// machine over the bytes and the layer's own cursor moves: it sends
+// nothing. Anything it cannot follow makes the column unknown, which a
+// pause treats as "not at the start": an extra blank row is better than
+// hidden text.
 #pragma once
 
 #include <stdint.h>
@@ -13,7 +15,7 @@ namespace posix {
 // Chooses how bytes from 80h up are read: as UTF-8 or one cell each.
 void follow_locale();
 
-// Every byte but plain printable ASCII.
+// Every byte of the text but plain printable ASCII.
 void follow_other_byte(uint8_t byte);
 
 // Sets plain_column_limit after the long way, when the terminal's columns
@@ -25,25 +27,44 @@ void update_plain_column_limit();
 // column, which is negative, the long way.
 inline bool plain_text_byte(uint8_t byte, int column) {
   return static_cast<uint8_t>(byte - 0x20) < 0x7F - 0x20 &&
-         static_cast<unsigned>(column) < static_cast<unsigned>(state.plain_column_limit);
+         static_cast<unsigned>(column) < static_cast<unsigned>(state.cursor.plain_column_limit);
 }
 
-// Inline for the common case, a plain text byte.
+// Inline for the common case: follows `byte` if it is a plain text byte,
+// and says whether it was.
+inline bool follow_plain_text_byte(uint8_t byte) {
+  const int column = state.cursor.column;
+  if (!plain_text_byte(byte, column)) return false;
+  state.cursor.column = column + 1;
+  return true;
+}
+
+// Any byte of the text.
 inline void follow_output_byte(uint8_t byte) {
-  const int column = state.cursor_column;
-  if (plain_text_byte(byte, column)) [[likely]] {
-    state.cursor_column = column + 1;
+  if (follow_plain_text_byte(byte)) [[likely]]
     return;
-  }
   follow_other_byte(byte);
 }
 
 // A pause begins: the layer's own sequences follow the text. Their ESC ends
-// any sequence or character the text left open; a string the text opened is
-// ended first, since some terminals go on with a string through an ESC.
-void end_text_sequences();
+// any sequence or character the text left open. Says whether the text
+// opened a string since the last pause, which must be ended first, since
+// some terminals go on with a string through an ESC.
+bool end_text_sequences();
+
+// After end_text_sequences: says whether the cursor may not stand at the
+// start of a row the text flowed down to, so that a fresh row must be
+// taken; from then on it is taken to be at column 0 of an unknown row.
+bool pause_begins();
+
+// The layer's own moves of the cursor.
+void cursor_placed(int row, int column);
+void cursor_at_column(int column);
 
 // The cursor was moved by something the layer cannot follow.
+// lose_cursor_column is safe in a signal handler.
 void lose_cursor();
+void lose_cursor_column();
+void lose_cursor_row();
 
 }  // namespace posix

@@ -4,30 +4,44 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "system/posix/ending/process_end.hpp"
-#include "system/posix/state.hpp"
 #include "system/posix/terminal/mode.hpp"
 
 namespace posix {
 
+namespace {
+
+OutputPart& output = state.output;
+
+}  // namespace
+
 void output_bytes(const char* bytes, size_t count) {
-  if (state.output_length + count > OUTPUT_CAPACITY) flush_output();
+  if (output.length + count > OUTPUT_CAPACITY) flush_output();
   if (count > OUTPUT_CAPACITY) {
     for (size_t i = 0; i < count; ++i) output_byte(static_cast<uint8_t>(bytes[i]));
     return;
   }
-  memcpy(state.output + state.output_length, bytes, count);
-  state.output_length += count;
+  memcpy(output.bytes + output.length, bytes, count);
+  output.length += count;
+}
+
+void take_back_last(char byte) {
+  if (output.length > 0 && output.bytes[output.length - 1] == byte) --output.length;
+}
+
+void output_control_sequence(ControlFunction function, int first, int second) {
+  char sequence[CONTROL_SEQUENCE_SIZE];
+  const int length = format_control_sequence(sequence, function, first, second);
+  output_bytes(sequence, static_cast<size_t>(length));
 }
 
 void flush_output() {
   // After a stop the mode comes back before anything is written; a job
   // continued in the background stops there until it is in the foreground.
-  if (state.applied != state.wanted) [[unlikely]]
+  if (state.terminal.applied != state.terminal.wanted) [[unlikely]]
     take_terminal_back();
   size_t done = 0;
-  while (done < state.output_length) {
-    const ssize_t written = write(state.tty_out, state.output + done, state.output_length - done);
+  while (done < output.length) {
+    const ssize_t written = write(state.terminal.out, output.bytes + done, output.length - done);
     if (written < 0 && errno == EINTR) {
       take_terminal_back();
       continue;
@@ -38,11 +52,11 @@ void flush_output() {
     }
     done += static_cast<size_t>(written);
   }
-  state.output_length = 0;
+  output.length = 0;
 }
 
 void discard_output() {
-  state.output_length = 0;
+  output.length = 0;
 }
 
 }  // namespace posix

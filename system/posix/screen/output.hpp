@@ -1,29 +1,41 @@
-// Display output, gathered so that one input block costs one write.
+// Display output, gathered so that one input block, or one pause, costs
+// one write.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "system/posix/screen/sequences.hpp"
 #include "system/posix/state.hpp"
 
 namespace posix {
 
+// Writes everything gathered to the terminal; ends the program with status 1
+// when the terminal has gone away.
 void flush_output();
 
 // Inline: the pager hands over every byte of the text on its own.
 inline void output_byte(uint8_t byte) {
-  if (state.output_length == OUTPUT_CAPACITY) [[unlikely]]
+  if (state.output.length == OUTPUT_CAPACITY) [[unlikely]]
     flush_output();
-  state.output[state.output_length++] = static_cast<char>(byte);
+  state.output.bytes[state.output.length++] = static_cast<char>(byte);
 }
 
 void output_bytes(const char* bytes, size_t count);
 
-// Writes everything gathered to the terminal; ends the program with status 1
-// when the terminal has gone away.
+template <size_t N>
+void output_sequence(const char (&sequence)[N]) {
+  output_bytes(sequence, N - 1);
+}
+
+// The last byte gathered is taken back if it is `byte`.
+void take_back_last(char byte);
+
+// A control sequence with numbers (see format_control_sequence).
+void output_control_sequence(ControlFunction function, int first, int second = NO_PARAMETER);
 
 // Forgets what is gathered, as the terminal does with its own queue on an
-// interrupt.
+// interrupt. Safe in a signal handler.
 void discard_output();
 
 }  // namespace posix

@@ -7,11 +7,8 @@
 
 namespace posix {
 
-// Reads TERM: whether escape sequences may be sent.
-void choose_terminal_kind();
-
-// settle_cursor on such a terminal: a BIOS row that holds text is written
+// A BIOS row written since the last drawing: one that holds text is written
 // as a line, a row blanked since ends that line.
-void settle_plain_terminal();
+void draw_plain_row(int row);
 
 }  // namespace posix

@@ -17,40 +17,16 @@ int put_decimal(char* out, int value) {
 
 }  // namespace
 
-int format_cursor_position(char* out, int row, int column) {
+int format_control_sequence(char* out, ControlFunction function, int first, int second) {
   int length = 0;
   out[length++] = '\x1b';
   out[length++] = '[';
-  length += put_decimal(out + length, row + 1);
-  out[length++] = ';';
-  length += put_decimal(out + length, column + 1);
-  out[length++] = 'H';
-  return length;
-}
-
-}  // namespace posix
-
-namespace posix {
-
-int format_erase_characters(char* out, int count) {
-  int length = 0;
-  out[length++] = '\x1b';
-  out[length++] = '[';
-  length += put_decimal(out + length, count);
-  out[length++] = 'X';
-  return length;
-}
-
-}  // namespace posix
-
-namespace posix {
-
-int format_cursor_up(char* out, int count) {
-  int length = 0;
-  out[length++] = '\x1b';
-  out[length++] = '[';
-  length += put_decimal(out + length, count);
-  out[length++] = 'A';
+  length += put_decimal(out + length, first);
+  if (second != NO_PARAMETER) {
+    out[length++] = ';';
+    length += put_decimal(out + length, second);
+  }
+  out[length++] = static_cast<char>(function);
   return length;
 }
 

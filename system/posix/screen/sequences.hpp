@@ -1,7 +1,16 @@
-// The ECMA-48 control sequences the layer sends, by name.
+// Every ECMA-48 control the layer sends, by name, the one formatter of
+// those with numbers, and what a BIOS cell is sent as.
 #pragma once
 
+#include <stdint.h>
+
 namespace posix {
+
+// A cell holds a glyph, not a control code: only printable ASCII is sent
+// as it is, so that no cell can move the cursor.
+inline char glyph(uint8_t character) {
+  return character >= 0x20 && character < 0x7F ? static_cast<char>(character) : '?';
+}
 
 // SGR 0: the default rendition.
 inline constexpr char SELECT_DEFAULT_RENDITION[] = "\x1b[0m";
@@ -11,6 +20,7 @@ inline constexpr char SELECT_REVERSE_VIDEO[] = "\x1b[0;7m";
 // (the default rendition), SI (G0 in use again after an SO), SCS "ESC ( B"
 // (G0 is ASCII again) and DECTCEM set (the cursor shown).
 inline constexpr char USUAL_TERMINAL[] = "\x1b[0m\x0f\x1b(B\x1b[?25h";
+inline constexpr char CARRIAGE_RETURN[] = "\r";
 inline constexpr char CARRIAGE_RETURN_LINE_FEED[] = "\r\n";
 // CAN, which gives up any sequence or string on a VT100-compatible terminal,
 // then ST, by which the others end a string; each does nothing outside one.
@@ -18,18 +28,24 @@ inline constexpr char END_OF_STRING[] = "\x18\x1b\\";
 // ED 0: from the cursor to the end of the screen is blanked; the cursor
 // does not move.
 inline constexpr char ERASE_BELOW[] = "\x1b[J";
+// DSR 6: the terminal is asked to report the cursor position (CPR).
+inline constexpr char DEVICE_STATUS_REPORT[] = "\x1b[6n";
 
-// CUP: "ESC [ row ; column H", both counted from 1. Fills `out`, which must
-// hold CURSOR_POSITION_SIZE bytes, and gives the length.
-inline constexpr int CURSOR_POSITION_SIZE = 16;
-int format_cursor_position(char* out, int row, int column);
+// The final bytes of the control sequences sent with numbers.
+enum class ControlFunction : char {
+  CursorPosition = 'H',   // CUP: row ; column, both counted from 1
+  CursorUp = 'A',         // CUU: the cursor `count` rows up in its column
+  EraseCharacters = 'X',  // ECH: `count` cells blanked in the default rendition, the cursor
+                          // staying where it is
+};
 
-// CUU: "ESC [ count A", the cursor `count` rows up in its column.
-inline constexpr int CURSOR_UP_SIZE = 16;
-int format_cursor_up(char* out, int count);
+inline constexpr int CONTROL_SEQUENCE_SIZE = 16;
+inline constexpr int NO_PARAMETER = -1;
 
-// ECH: "ESC [ count X", blanks `count` cells from the cursor on in the
-// default rendition without moving the cursor. Same size rule.
-int format_erase_characters(char* out, int count);
+// "ESC [ first ; second F": fills `out`, which must hold
+// CONTROL_SEQUENCE_SIZE bytes, and gives the length. `second` may be left
+// out.
+int format_control_sequence(char* out, ControlFunction function, int first,
+                            int second = NO_PARAMETER);
 
 }  // namespace posix

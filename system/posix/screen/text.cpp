@@ -3,10 +3,13 @@
 #include <string.h>
 
 #include "system/posix/screen/cells.hpp"
+#include "system/posix/terminal/size.hpp"
 
 namespace posix {
 
 namespace {
+
+TextPart& text = state.text;
 
 constexpr uint8_t VT = 0x0B;
 constexpr uint8_t FF = 0x0C;
@@ -14,23 +17,34 @@ constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
 
 bool unfinished_character() {
-  return state.pending_continuations != 0;
+  return state.cursor.pending_continuations != 0;
 }
 
-// The terminal's output turns each LF into CR LF: a CR still gathered just
-// before an LF would reach the terminal twice, so it goes once, as the LF's.
-// A line of a text with CR LF ends, or with bare LFs handed over as CR LF,
-// then costs the terminal one byte less.
-void drop_return_made_twice() {
-  if (state.line_feed_returns && state.output_length > 0 &&
-      state.output[state.output_length - 1] == static_cast<char>(CR))
-    --state.output_length;
+void send_character() {
+  output_bytes(reinterpret_cast<char*>(text.character), text.character_length);
+}
+
+// Terminals part ways on how a string ends (BEL, CAN, a second ESC): once
+// the text opened one, the pause ends it as every terminal honours, or
+// else the banner would be taken into it, and all the pages after.
+// A plain terminal reads no sequence: it is sent none.
+void end_text_strings() {
+  if (end_text_sequences() && !state.terminal.plain) output_sequence(END_OF_STRING);
+}
+
+void resume_text() {
+  if (text.character_length == 0) return;
+  uint8_t before[sizeof text.character];
+  const int count = text.character_length - 1;  // the last comes again
+  memcpy(before, text.character, sizeof before);
+  text.character_length = 0;
+  for (int i = 0; i < count; ++i) show_text_byte(before[i]);
 }
 
 }  // namespace
 
 void show_other_text_byte(uint8_t byte) {
-  if (state.pausing) end_pause();
+  if (text.pausing) end_pause();
   // Terminals move down a row for both, the count for neither: a form feed
   // only returns to column 0 there, and a vertical tab changes nothing.
   if (byte == VT) return;
@@ -40,37 +54,63 @@ void show_other_text_byte(uint8_t byte) {
   const bool continues = was_unfinished && (byte & 0xC0) == 0x80;
   if (!continues) {
     // A character cut short goes as it is, before the byte that cut it.
-    if (was_unfinished)
-      output_bytes(reinterpret_cast<char*>(state.character), state.character_length);
-    state.character_length = 0;
+    if (was_unfinished) send_character();
+    text.character_length = 0;
   }
   if (!continues && !unfinished_character()) {
-    if (byte == LF) drop_return_made_twice();
+    // The terminal's output turns each LF into CR LF: a CR still gathered
+    // just before an LF would reach the terminal twice, so it goes once, as
+    // the LF's. A line of a text with CR LF ends, or with bare LFs handed
+    // over as CR LF, then costs the terminal one byte less.
+    if (byte == LF && state.terminal.line_feed_returns) take_back_last(static_cast<char>(CR));
     output_byte(byte);
   } else {
     // Held back until the character is complete: a pause, whose own
     // sequences would cut it, then sends none of it before the banner.
-    state.character[state.character_length++] = byte;
-    if (!unfinished_character())
-      output_bytes(reinterpret_cast<char*>(state.character), state.character_length);
+    text.character[text.character_length++] = byte;
+    if (!unfinished_character()) send_character();
   }
   update_plain_column_limit();  // a character held or let go
 }
 
-void resume_text() {
-  if (state.character_length == 0) return;
-  uint8_t before[sizeof state.character];
-  const int count = state.character_length - 1;  // the last comes again
-  memcpy(before, state.character, sizeof before);
-  state.character_length = 0;
-  for (int i = 0; i < count; ++i) show_text_byte(before[i]);
+void begin_pause() {
+  if (ask_size_if_resized()) lose_cursor_row();
+  if (text.pausing) return;
+  text.pausing = 1;
+  end_text_strings();
+  if (pause_begins()) output_sequence(CARRIAGE_RETURN_LINE_FEED);
+  forget_rendition();  // the text may have set colours
+}
+
+void end_pause() {
+  settle_cursor();
+  text.pausing = 0;
+  lose_cursor_row();  // the text moves it from here on
+  resume_text();
+  update_plain_column_limit();
 }
 
 void send_held_character() {
-  if (unfinished_character()) {
-    output_bytes(reinterpret_cast<char*>(state.character), state.character_length);
-  }
-  state.character_length = 0;
+  if (unfinished_character()) send_character();
+  text.character_length = 0;
+}
+
+void finish_screen() {
+  settle_cursor();
+  end_text_strings();  // a string the text left open would swallow the rest
+  if (!state.terminal.plain) output_sequence(USUAL_TERMINAL);
+}
+
+size_t compose_farewell(char (&out)[FAREWELL_SIZE]) {
+  out[0] = '\0';
+  if (state.cursor.string_opened && !state.terminal.plain) strcat(out, END_OF_STRING);
+  if (!state.terminal.plain) strcat(out, USUAL_TERMINAL);
+  // At a key wait the cursor rests on the banner's row, which the shell must
+  // not write over; on a plain terminal the banner is a line of its own,
+  // still open.
+  const bool on_the_banner = text.pausing && !state.terminal.plain;
+  if (state.cursor.column != 0 || on_the_banner) strcat(out, CARRIAGE_RETURN_LINE_FEED);
+  return strlen(out);
 }
 
 }  // namespace posix

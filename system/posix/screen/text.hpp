@@ -1,12 +1,14 @@
 // The text's bytes on their way to the terminal, made to do there what the
-// pager's count says they do, and never cut inside a character by a pause.
+// pager's count says they do, and never cut inside a character by a pause;
+// and the turns between text and a pause.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "system/posix/screen/cursor_follower.hpp"
 #include "system/posix/screen/output.hpp"
-#include "system/posix/state.hpp"
+#include "system/posix/screen/sequences.hpp"
 
 namespace posix {
 
@@ -17,22 +19,39 @@ void show_other_text_byte(uint8_t byte);
 // common case takes one test: plain text after text (plain_column_limit is
 // 0 while a pause is on or a character is held back).
 inline void show_text_byte(uint8_t byte) {
-  const int column = state.cursor_column;
-  if (plain_text_byte(byte, column)) [[likely]] {
+  if (follow_plain_text_byte(byte)) [[likely]] {
     output_byte(byte);
-    state.cursor_column = column + 1;
     return;
   }
   show_other_text_byte(byte);
 }
 
-// At the end of a pause, before any text. The pause came after the byte
-// that filled the page, which the pager takes again unless it is a line
-// feed; when that byte is part of a multi-byte character, the character's
-// bytes before it go first, so that the whole character starts the new page.
-void resume_text();
+// The first video operation after text starts a pause. The banner must not
+// cover text the user has not seen, so unless the cursor stands at the start
+// of a row the text flowed down to (the DOS console would have wrapped
+// already) a fresh one is taken first.
+void begin_pause();
+
+// Text or a read follows video operations: the cursor goes where the BIOS
+// left it. The pause came after the byte that filled the page, which the
+// pager takes again unless it is a line feed; when that byte is part of a
+// multi-byte character, the character's bytes before it go first, so that
+// the whole character starts the new page.
+void end_pause();
 
 // At the end: a character the input left unfinished goes as it is.
 void send_held_character();
+
+// The normal end: the screen brought up to date, a string the text left
+// open ended, and the usual terminal handed back.
+void finish_screen();
+
+// The last bytes for a stop or an end by a signal: any string the text
+// left open ended, the usual terminal back, and a fresh line for the shell
+// unless the cursor is known to stand at the start of an empty row. Fills
+// `out` and gives the length. Safe in a signal handler: it only reads.
+inline constexpr size_t FAREWELL_SIZE =
+    sizeof END_OF_STRING + sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED;
+size_t compose_farewell(char (&out)[FAREWELL_SIZE]);
 
 }  // namespace posix

@@ -4,15 +4,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "system/posix/screen/output.hpp"
 #include "system/posix/state.hpp"
 
 namespace posix {
 
 namespace {
 
-// DSR 6: report the cursor position.
-constexpr char DEVICE_STATUS_REPORT[] = "\x1b[6n";
 // A terminal answers at once; one that does not answer costs no more.
 constexpr int ANSWER_WAIT_MS = 250;
 
@@ -27,10 +24,10 @@ int next_byte(long deadline) {
   for (;;) {
     const long left = deadline - now_ms();
     if (left <= 0) return -1;
-    pollfd ready{state.tty_in, POLLIN, 0};
+    pollfd ready{state.terminal.in, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left)) != 1) continue;
     unsigned char byte;
-    const ssize_t got = read(state.tty_in, &byte, 1);
+    const ssize_t got = read(state.terminal.in, &byte, 1);
     if (got == 1) return byte;
     if (got == 0) return -1;
   }
@@ -58,10 +55,8 @@ struct Answer {
 
 }  // namespace
 
-int ask_cursor_column(int& key) {
+int read_cursor_report(int& key) {
   key = -1;
-  output_bytes(DEVICE_STATUS_REPORT, sizeof DEVICE_STATUS_REPORT - 1);
-  flush_output();
   const long deadline = now_ms() + ANSWER_WAIT_MS;
   Answer answer;
   for (;;) {

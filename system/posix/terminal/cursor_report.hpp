@@ -3,11 +3,11 @@
 
 namespace posix {
 
-// Asks with DSR 6 ("ESC [ 6 n") and reads the CPR answer, "ESC [ row ;
-// column R", from the terminal in the key-wait mode, for a short while at
-// most. Gives the column counted from 0, or UNKNOWN when no answer came. A
-// key pressed meanwhile is no part of the answer: the first one is left in
-// `key` (otherwise -1), and the wait for the answer ends there.
-int ask_cursor_column(int& key);
+// Reads the answer to DSR 6 (sent by the caller), "ESC [ row ; column R",
+// from the terminal in the key-wait mode, for a short while at most. Gives
+// the column counted from 0, or UNKNOWN when no answer came. A key pressed
+// meanwhile is no part of the answer: the first one is left in `key`
+// (otherwise -1), and the wait for the answer ends there.
+int read_cursor_report(int& key);
 
 }  // namespace posix

@@ -3,8 +3,8 @@
 
 namespace posix {
 
-// Asks the terminal for its size; a terminal that cannot say counts as 80 by 25.
-void ask_size();
+// At the console's binding: the size, and the BIOS mode's width from it.
+void measure_size_at_start();
 
 // Asks again if the size changed since the last time; says whether it did.
 bool ask_size_if_resized();

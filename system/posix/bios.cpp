@@ -1,0 +1,38 @@
+// The BIOS video operations on a POSIX terminal: the cells are kept as the
+// BIOS holds them and drawn when the program waits or writes text again.
+#include "system/bios.hpp"
+
+#include "system/posix/screen/cells.hpp"
+#include "system/posix/screen/text.hpp"
+#include "system/posix/state.hpp"
+
+namespace bios {
+
+using posix::state;
+
+VideoMode get_video_mode() {
+  // Mode 3, colour text; the columns are the terminal's, read at start.
+  return VideoMode{3, state.size.screen_width, 0};
+}
+
+uint8_t screen_rows() {
+  // The terminal's, read at start with the width.
+  return static_cast<uint8_t>(state.size.rows > 255 ? 255 : state.size.rows);
+}
+
+void set_cursor(uint8_t /*page*/, uint8_t row, uint8_t column) {
+  posix::begin_pause();
+  posix::place_bios_cursor(row, column);
+}
+
+void write_char_attr(uint8_t /*page*/, uint8_t character, uint8_t attribute, uint16_t count) {
+  posix::begin_pause();
+  posix::write_cells(character, attribute, count);
+}
+
+void write_char(uint8_t /*page*/, uint8_t character, uint16_t count) {
+  posix::begin_pause();
+  posix::write_characters(character, count);
+}
+
+}  // namespace bios

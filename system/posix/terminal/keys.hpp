@@ -1,0 +1,22 @@
+// Keys read from the terminal in the key-wait mode.
+#pragma once
+
+#include <signal.h>
+#include <stdint.h>
+
+namespace posix {
+
+// Throws away the keys typed ahead.
+void discard_type_ahead();
+
+// Waits until a key can be read. A continue or a resize after the notes
+// were looked at (`continues` SIGCONTs so far) ends the wait too: they are
+// held meanwhile, and ppoll lets them in only as it waits.
+bool key_ready(sig_atomic_t continues);
+
+// Reads one key, or gives -1 when the read was interrupted. Only the key
+// is taken: what is typed with it stays for the next read, as keys wait in
+// the PC's type-ahead buffer. Ends the program when the terminal has gone.
+int read_key_byte();
+
+}  // namespace posix
