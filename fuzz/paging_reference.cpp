@@ -15,21 +15,20 @@ struct Counters {
 // Applies one byte to the counters; false when the byte is not shown.
 bool count(Counters& counters, unsigned char byte, unsigned width) {
   unsigned& column = counters.column;
-  if (byte >= 0x20) {
-    column = (column + 1) % 256;
-    if (column >= width) {
-      ++counters.lines;
-      column = 0;
-    }
-    return true;
-  }
   switch (byte) {
+    case 0x07: return true;                                       // BEL counts nothing
     case 0x08: return column >= 2 && column <= 127;               // 128..255 are negative
     case 0x09: column = (column / 8 + 1) * 8 % 256; return true;  // the console's stops
     case 0x0A: ++counters.lines; return true;
     case 0x0C:
     case 0x0D: column = 0; return true;
-    default: return true;  // BEL and the other control codes count nothing
+    default:  // printable, and the other control codes, which show as glyphs
+      column = (column + 1) % 256;
+      if (column >= width) {
+        ++counters.lines;
+        column = 0;
+      }
+      return true;
   }
 }
 

@@ -4,30 +4,32 @@ namespace pager {
 
 ByteVerdict account_byte(uint8_t byte) {
   PagerState& state = pager_state;
-  if (byte >= FIRST_PRINTABLE) {
-    ++state.column;
-    if (state.column >= state.screen_width) {
-      ++state.line_count;
-      state.column = 0;
+  if (byte < FIRST_PRINTABLE) {
+    switch (byte) {
+      case BEL: return ByteVerdict::Write;
+      case BS:
+        // Signed on purpose: a count past 127 reads as negative and drops it.
+        return static_cast<int8_t>(state.column) > 1 ? ByteVerdict::Write : ByteVerdict::Drop;
+      case TAB:
+        // The console's own stops, at 8k; the tab never closes a line.
+        state.column = static_cast<uint8_t>((state.column + 8) & 0xF8);
+        return ByteVerdict::Write;
+      case LF: ++state.line_count; return ByteVerdict::Write;
+      case CR:
+      case FF: state.column = 0; return ByteVerdict::Write;
+      case CTRL_Z: return ByteVerdict::Write;  // the loop ends the program on it
+      default:
+        // The console shows the other control codes as glyphs one column
+        // wide: they count as printable bytes.
+        break;
     }
-    return ByteVerdict::Write;
   }
-  switch (byte) {
-    case BS:
-      // Signed on purpose: a count past 127 reads as negative and drops it.
-      return static_cast<int8_t>(state.column) > 1 ? ByteVerdict::Write : ByteVerdict::Drop;
-    case TAB:
-      // The console's own stops, at 8k; the tab never closes a line.
-      state.column = static_cast<uint8_t>((state.column + 8) & 0xF8);
-      return ByteVerdict::Write;
-    case LF: ++state.line_count; return ByteVerdict::Write;
-    case CR:
-    case FF: state.column = 0; return ByteVerdict::Write;
-    default:
-      // BEL and the other control codes are shown and change no counter, so
-      // that escape sequences in the text do not break the line count.
-      return ByteVerdict::Write;
+  ++state.column;
+  if (state.column >= state.screen_width) {
+    ++state.line_count;
+    state.column = 0;
   }
+  return ByteVerdict::Write;
 }
 
 }  // namespace pager

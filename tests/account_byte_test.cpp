@@ -50,12 +50,17 @@ const Case CASES[] = {
     {"LF advances a line and keeps the column", 80, 12, 0x0A, 12, 1, W},
     {"CR returns to 0", 80, 12, 0x0D, 0, 0, W},
     {"FF returns to 0", 80, 12, 0x0C, 0, 0, W},
-    {"NUL changes nothing", 80, 12, 0x00, 12, 0, W},
-    {"ESC changes nothing", 80, 12, 0x1B, 12, 0, W},
+    // The other control codes are glyphs on the console: printable.
+    {"NUL counts a column", 80, 12, 0x00, 13, 0, W},
+    {"06h counts a column", 80, 12, 0x06, 13, 0, W},
+    {"VT counts a column", 80, 12, 0x0B, 13, 0, W},
+    {"0Eh counts a column", 80, 12, 0x0E, 13, 0, W},
+    {"19h counts a column", 80, 12, 0x19, 13, 0, W},
+    {"ESC counts a column", 80, 12, 0x1B, 13, 0, W},
+    {"1Fh closes the line at the width", 80, 79, 0x1F, 0, 1, W},
+    {"10h closes the line at width 40", 40, 39, 0x10, 0, 1, W},
     // The loop tests for Ctrl-Z only after a Write, so it must stay one.
     {"Ctrl_Z is left to the loop", 80, 12, 0x1A, 12, 0, W},
-    {"VT changes nothing", 80, 12, 0x0B, 12, 0, W},
-    {"1Fh changes nothing", 80, 79, 0x1F, 79, 0, W},
 };
 
 class AccountByte : public testing::TestWithParam<Case> {};
@@ -114,10 +119,13 @@ TEST(AccountByteLines, TabIndentedLineThatFillsTheRowCountsTwice) {
   EXPECT_EQ(line_advances("\t\t\t\t" + std::string(8, 'x') + "\r\n", 40), 2);
 }
 
-TEST(AccountByteLines, ColourEscapeDoesNotBreakTheCount) {
-  // ESC is not counted; only the printable bytes of the sequence are.
-  EXPECT_EQ(line_advances("\x1b[1m" + std::string(77, 'x') + "\r\n", 80), 2);
-  EXPECT_EQ(line_advances("\x1b" + std::string(79, 'x') + "\r\n", 80), 1);
+TEST(AccountByteLines, GlyphBytesFillTheRowAsTheConsoleDoes) {
+  EXPECT_EQ(line_advances(std::string(76, '\0') + "abcd\r\n", 80), 2);
+  EXPECT_EQ(line_advances(std::string(8, '\x10') + std::string(72, 'x') + "\r\n", 80), 2);
+  EXPECT_EQ(line_advances(std::string(8, '\x10') + std::string(71, 'x') + "\r\n", 80), 1);
+  // Every byte of a colour sequence, the ESC too, takes a column.
+  EXPECT_EQ(line_advances("\x1b" + std::string(79, 'x') + "\r\n", 80), 2);
+  EXPECT_EQ(line_advances("\a\a" + std::string(79, 'x') + "\r\n", 80), 1);
 }
 
 }  // namespace

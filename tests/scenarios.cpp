@@ -90,13 +90,14 @@ void expect_every_line_seen(const Machine& machine, const std::vector<std::strin
   }
 }
 
-// `count` lines, each `indent` then its mark, filled up to `length` bytes.
-std::string marked_lines(int count, const std::string& indent, size_t length,
+// `count` lines, each one of the indents by turns, then its mark, filled up
+// to `length` bytes.
+std::string marked_lines(int count, const std::vector<std::string>& indents, size_t length,
                          std::vector<std::string>& marks) {
   std::string text;
   for (int i = 1; i <= count; ++i) {
     marks.push_back("LINE" + std::to_string(i + 1000).substr(1));
-    std::string line = indent + marks.back();
+    std::string line = indents[i % indents.size()] + marks.back();
     text += line + std::string(length - line.size(), '-') + "\r\n";
   }
   return text;
@@ -337,8 +338,19 @@ std::vector<Scenario> build() {
   // scrolls its first half away before the banner.
   {
     std::vector<std::string> marks;
-    const std::string text = marked_lines(60, "\t", 73, marks);
+    const std::string text = marked_lines(60, {"\t"}, 73, marks);
     table.push_back({"tab_indented_lines_that_fill_the_row",
+                     with_data(text, std::vector<model::Key>(5, ' ')), STATUS_0, 5, "", "",
+                     [marks](const Machine& machine) { expect_every_line_seen(machine, marks); }});
+  }
+
+  // The console shows the control codes without a rule of their own as
+  // glyphs: 76 NULs and 4 characters, or 8 times 10h and 72, fill a row.
+  {
+    std::vector<std::string> marks;
+    const std::string text =
+        marked_lines(60, {std::string(73, '\0'), std::string(8, '\x10')}, 80, marks);
+    table.push_back({"glyph_lines_that_fill_the_row",
                      with_data(text, std::vector<model::Key>(5, ' ')), STATUS_0, 5, "", "",
                      [marks](const Machine& machine) { expect_every_line_seen(machine, marks); }});
   }

@@ -60,6 +60,13 @@ TAB_LINES, TAB_MARKS = marked_lines(
     b"\t\t\t" + mark.ljust(59, b"-"))
 
 
+# Lines of control codes the console shows as glyphs: 73 NULs and a mark,
+# eight 10h and a mark and 65 characters, by turns.
+GLYPH_LINES, GLYPH_MARKS = marked_lines(
+    60, lambda mark: b"\0" * 73 + mark if int(mark[4:]) % 2 else
+    (b"\x10" * 8 + mark).ljust(80, b"-"))
+
+
 # Typed at the console, standard input not redirected: 24 lines fill a page
 # (the pager counts the lines it shows, not their echo), one key goes on,
 # one line more, then a line that is only Ctrl-Z ends the input. Line 23,
@@ -157,6 +164,9 @@ CASES = {
     "tab_indented_lines": Case(
         dosbox.Case(input=TAB_LINES, keys=b" " * 5), ["--keys", " " * 5],
         [exit_code_is(0), every_line_seen(TAB_MARKS)]),
+    "glyph_lines": Case(
+        dosbox.Case(input=GLYPH_LINES, keys=b" " * 5), ["--keys", " " * 5],
+        [exit_code_is(0), every_line_seen(GLYPH_MARKS)]),
     "type_ahead_thrown_away": Case(
         dosbox.Case(input=numbered_lines(30), keys=b" ", type_ahead=b"xyz"),
         ["--keys", " ", "--type-ahead", "xyz"], [exit_code_is(0), type_ahead_thrown_away]),

@@ -158,12 +158,12 @@ TEST(NonBlockingAgain, TheTerminalStillGivesTypedLines) {
 // Ctrl-C while the terminal has not shown all the output: its driver throws
 // the rest away, here the line feed that ends the text, which leaves the
 // cursor after "first part". The prompt must still get a fresh line. Its
-// SOH bytes move nothing and fill the terminal's queue.
+// BEL bytes move nothing, count nothing and fill the terminal's queue.
 TEST(TheEnd, AnInterruptLeavesTheColumnUnknown) {
   PtySession terminal(SessionOptions().reading(Input::Pipe));
   terminal.feed("first part");
   ASSERT_TRUE(terminal.wait_for_text("first part"));
-  terminal.feed(std::string(6000, '\x01') + " more\n");
+  terminal.feed(std::string(6000, '\a') + " more\n");
   ASSERT_TRUE(terminal.wait_for_data_wait_with_output_queued(4000));
   terminal.type("\x03");
   ASSERT_TRUE(terminal.wait_for_end_unread());  // reading earlier would make room for the rest
