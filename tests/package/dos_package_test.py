@@ -87,9 +87,33 @@ def lsm_problems(data, version):
 
 
 def tracked_files(source):
+    """The files git tracks, or None where the source is no checkout of its own
+    (an unpacked tarball, perhaps inside another checkout)."""
+    toplevel = subprocess.run(["git", "-C", source, "rev-parse", "--show-toplevel"],
+                              capture_output=True, text=True)
+    if toplevel.returncode != 0 or \
+            os.path.realpath(toplevel.stdout.strip()) != os.path.realpath(source):
+        return None
     listed = subprocess.run(["git", "-C", source, "ls-files"], capture_output=True, text=True,
                             check=True).stdout.splitlines()
     return sorted(path for path in listed if os.path.exists(os.path.join(source, path)))
+
+
+def untracked_sources_problems(source, listed, read):
+    """Outside a checkout: the sources are all there, and nothing a build made."""
+    wanted = ["CMakeLists.txt", "LICENSE", "NEWS", "debian/control", "debian/changelog"]
+    wanted += [f"pager/{name}" for name in os.listdir(os.path.join(source, "pager"))]
+    problems = [f"SOURCES.ZIP lacks {name}" for name in wanted if name not in listed]
+    for name in listed:
+        folder = os.path.dirname(name)
+        while folder:
+            if os.path.exists(os.path.join(source, folder, "CMakeCache.txt")):
+                problems.append(f"SOURCES.ZIP has {name}, from the build folder {folder}")
+                break
+            folder = os.path.dirname(folder)
+        if read(name).startswith(b"\x7fELF"):
+            problems.append(f"SOURCES.ZIP has {name}, a program or an object file")
+    return problems
 
 
 def check_contents(arguments):
@@ -116,6 +140,10 @@ def check_contents(arguments):
     with zipfile.ZipFile(os.path.join(root(arguments), "SOURCE/BRAMTOK/SOURCES.ZIP")) as sources:
         listed = sorted(sources.namelist())
         expected = tracked_files(arguments.source)
+        if expected is None:
+            print("no git checkout: SOURCES.ZIP checked for the sources and no build output")
+            problems += untracked_sources_problems(arguments.source, listed, sources.read)
+            expected = listed
         if listed != expected:
             problems.append(f"SOURCES.ZIP lacks {sorted(set(expected) - set(listed))} "
                             f"and has {sorted(set(listed) - set(expected))} besides")
