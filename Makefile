@@ -69,13 +69,13 @@ fuzz: fuzz-build
 	fuzz/run-targets $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+	clang-format -i $$(cmake -DSOURCE=. -DMATCH='\.(cpp|hpp)$$' -P packaging/source_files.cmake)
 
 # Redraws doc/screenshot.png from a run of BRAMTOK.COM under DOSBox.
 screenshot: all
 	python3 scripts/screenshot.py --build $(BUILD) --output doc/screenshot.png
 
-.PHONY: run bench install
+.PHONY: run bench install uninstall
 PREFIX ?= /usr/local
 
 # Builds bramtok quietly and pages standard input with it: make run < README.md
@@ -98,10 +98,17 @@ bench: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Removes the files the last make install installed, as CMake listed them.
+uninstall:
+	@[ -f $(BUILD)/install_manifest.txt ] || { echo "no make install to undo in $(BUILD)"; exit 1; }
+	xargs -r rm -fv < $(BUILD)/install_manifest.txt
+
 .PHONY: package dos-package
-# The Debian package, $(BUILD)/bramtok_<version>-1_<arch>.deb.
-package: all
-	cmake --build $(BUILD) --target package
+# The Debian package, $(BUILD)/deb/bramtok_<version>_<arch>.deb, made by
+# dpkg-buildpackage from the files git tracks as they are in the tree; its
+# tests run unless DEB_BUILD_OPTIONS has nocheck.
+package:
+	packaging/build-deb . $(BUILD)/deb
 
 # The FreeDOS package, $(BUILD)/BRAMTOK.ZIP.
 dos-package: all

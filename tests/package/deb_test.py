@@ -1,16 +1,19 @@
-"""The Debian package, built by CPack into a scratch folder and looked at as
-a user's machine would: its files and control fields, lintian's verdict, and
-bramtok and its manual page run from the package unpacked with dpkg-deb -x.
-Nothing is installed.
+"""The Debian package, built by packaging/build-deb (dpkg-buildpackage) into a
+scratch folder from a tarball or a clone of the source, and looked at as a
+user's machine would: its files and control fields, its pager alternative,
+lintian's verdict, hardening-check's, and bramtok and its manual page run from
+the package unpacked with dpkg-deb -x. Nothing is installed.
 
-    deb_test.py build|contents|runs|lintian --scratch DIR --version VERSION
-        [--cpack CPACK --config CPackConfig.cmake] [--license LICENSE]
+    deb_test.py build|contents|alternative|runs|lintian|hardening
+        --scratch DIR --source SOURCE [--from tarball|clone] [--nocheck]
+        [--com BRAMTOK.COM] [--version VERSION]
 
-build makes DIR/bramtok_VERSION-1_ARCH.deb and unpacks it in DIR/root; the
+build makes DIR/bramtok_<version>_<arch>.deb and unpacks it in DIR/root; the
 other steps read those. Exit status 0 passed, 1 failed, 77 skipped."""
 
 import argparse
 import fcntl
+import glob
 import gzip
 import os
 import pty
@@ -25,23 +28,27 @@ import termios
 import time
 
 SKIPPED = 77
-DEBIAN_REVISION = "1"
 
-# Path, mode: what the package holds, directories included.
+# Path, mode: what the package holds, directories included; BRAMTOK.COM
+# where the build makes it.
 FILES = {
+    "./": "drwxr-xr-x",
     "./usr/": "drwxr-xr-x",
     "./usr/bin/": "drwxr-xr-x",
     "./usr/bin/bramtok": "-rwxr-xr-x",
     "./usr/share/": "drwxr-xr-x",
-    "./usr/share/bramtok/": "drwxr-xr-x",
-    "./usr/share/bramtok/BRAMTOK.COM": "-rw-r--r--",
     "./usr/share/doc/": "drwxr-xr-x",
     "./usr/share/doc/bramtok/": "drwxr-xr-x",
     "./usr/share/doc/bramtok/changelog.Debian.gz": "-rw-r--r--",
+    "./usr/share/doc/bramtok/changelog.gz": "-rw-r--r--",
     "./usr/share/doc/bramtok/copyright": "-rw-r--r--",
     "./usr/share/man/": "drwxr-xr-x",
     "./usr/share/man/man1/": "drwxr-xr-x",
     "./usr/share/man/man1/bramtok.1.gz": "-rw-r--r--",
+}
+COM_FILES = {
+    "./usr/share/bramtok/": "drwxr-xr-x",
+    "./usr/share/bramtok/BRAMTOK.COM": "-rw-r--r--",
 }
 
 COPYRIGHT_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
@@ -52,26 +59,51 @@ def architecture():
                           check=True).stdout.strip()
 
 
+def debian_version(arguments):
+    """The version of debian/changelog's latest entry."""
+    with open(os.path.join(arguments.source, "debian/changelog")) as file:
+        match = re.match(r"bramtok \(([^()\s]+)\) ", file.readline())
+    return match.group(1) if match else None
+
+
 def package_path(arguments):
-    name = f"bramtok_{arguments.version}-{DEBIAN_REVISION}_{architecture()}.deb"
-    return os.path.join(arguments.scratch, name)
+    found = [path for path in glob.glob(os.path.join(arguments.scratch, "bramtok_*.deb"))]
+    return found[0] if len(found) == 1 else None
 
 
 def root(arguments):
     return os.path.join(arguments.scratch, "root")
 
 
+def skip_reason(arguments):
+    """Why the build step made no package on purpose, or None."""
+    try:
+        with open(os.path.join(arguments.scratch, "SKIPPED")) as file:
+            return file.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 def build(arguments):
     shutil.rmtree(arguments.scratch, ignore_errors=True)
-    os.makedirs(arguments.scratch)
-    finished = subprocess.run([arguments.cpack, "--config", arguments.config, "-G", "DEB",
-                               "-B", arguments.scratch], capture_output=True, text=True)
+    build_deb = os.path.join(arguments.source, "packaging/build-deb")
+    options = ["parallel=8"] + (["nocheck"] if arguments.nocheck else [])
+    environment = dict(os.environ, DEB_BUILD_OPTIONS=" ".join(options))
+    command = [build_deb, "--from", arguments.source_kind, arguments.source, arguments.scratch]
+    if arguments.nocheck:
+        command.append("-Pnocheck")
+    finished = subprocess.run(command, capture_output=True, text=True, env=environment)
     print(finished.stdout + finished.stderr)
+    if finished.returncode == SKIPPED:
+        os.makedirs(arguments.scratch, exist_ok=True)
+        with open(os.path.join(arguments.scratch, "SKIPPED"), "w") as file:
+            file.write(finished.stdout)
+        return None
     if finished.returncode != 0:
-        return [f"cpack ended with status {finished.returncode}"]
+        return [f"packaging/build-deb ended with status {finished.returncode}"]
     package = package_path(arguments)
-    if not os.path.exists(package):
-        return [f"no {os.path.basename(package)}: {sorted(os.listdir(arguments.scratch))}"]
+    if package is None:
+        return [f"no single bramtok_*.deb: {sorted(os.listdir(arguments.scratch))}"]
     subprocess.run(["dpkg-deb", "-x", package, root(arguments)], check=True)
     return []
 
@@ -109,17 +141,21 @@ def check_contents(arguments):
     package = package_path(arguments)
     problems = []
 
+    expected_files = dict(FILES, **(COM_FILES if arguments.com else {}))
     files = listed_files(package)
-    if sorted(files) != sorted(FILES):
-        problems.append(f"files {sorted(files)}, expected {sorted(FILES)}")
+    if sorted(files) != sorted(expected_files):
+        problems.append(f"files {sorted(files)}, expected {sorted(expected_files)}")
     for path, (mode, owner) in files.items():
-        if path in FILES and mode != FILES[path]:
-            problems.append(f"{path}: mode {mode}, expected {FILES[path]}")
+        if path in expected_files and mode != expected_files[path]:
+            problems.append(f"{path}: mode {mode}, expected {expected_files[path]}")
         if owner != "root/root":
             problems.append(f"{path}: owned by {owner}")
 
+    version = debian_version(arguments)
+    if os.path.basename(package) != f"bramtok_{version}_{architecture()}.deb":
+        problems.append(f"{os.path.basename(package)} is not named for version {version}")
     fields = control_fields(package)
-    expected = {"Package": "bramtok", "Version": f"{arguments.version}-{DEBIAN_REVISION}",
+    expected = {"Package": "bramtok", "Version": version,
                 "Architecture": architecture(), "Section": "utils"}
     for name, value in expected.items():
         if fields.get(name) != value:
@@ -135,20 +171,25 @@ def check_contents(arguments):
     unpacked = root(arguments)
     if has_symbols(os.path.join(unpacked, "usr/bin/bramtok")):
         problems.append("usr/bin/bramtok is not stripped")
-    with open(os.path.join(unpacked, "usr/share/bramtok/BRAMTOK.COM"), "rb") as packed, \
-            open(arguments.com, "rb") as built:
-        if packed.read() != built.read():
-            problems.append("usr/share/bramtok/BRAMTOK.COM is not the BRAMTOK.COM built")
+    # Built with the package's hardening flags, the image is still byte for
+    # byte the one the plain build makes.
+    if arguments.com and "./usr/share/bramtok/BRAMTOK.COM" in files:
+        with open(os.path.join(unpacked, "usr/share/bramtok/BRAMTOK.COM"), "rb") as packed, \
+                open(arguments.com, "rb") as built:
+            if packed.read() != built.read():
+                problems.append("usr/share/bramtok/BRAMTOK.COM is not the BRAMTOK.COM built")
 
-    with gzip.open(os.path.join(unpacked, "usr/share/doc/bramtok/changelog.Debian.gz"), "rt") as file:
-        first = file.readline()
-    if not first.startswith(f"bramtok ({arguments.version}-{DEBIAN_REVISION}) "):
-        problems.append(f"the changelog's latest entry is {first.strip()!r}, "
-                        f"not version {arguments.version}-{DEBIAN_REVISION}")
+    documents = os.path.join(unpacked, "usr/share/doc/bramtok")
+    for name, source in (("changelog.Debian.gz", "debian/changelog"), ("changelog.gz", "NEWS")):
+        if os.path.exists(os.path.join(documents, name)):
+            with gzip.open(os.path.join(documents, name), "rt") as packed, \
+                    open(os.path.join(arguments.source, source)) as text:
+                if packed.read() != text.read():
+                    problems.append(f"{name} is not {source}")
 
     with open(os.path.join(unpacked, "usr/share/doc/bramtok/copyright")) as file:
         copyright = file.read()
-    with open(arguments.license) as file:
+    with open(os.path.join(arguments.source, "LICENSE")) as file:
         licence = file.read()
     holder, _, body = licence.partition("Copyright (c) ")[2].partition("\n\n")
     as_field = "\n".join(" " + line if line else " ." for line in body.rstrip("\n").split("\n"))
@@ -246,32 +287,124 @@ def check_runs(arguments):
     return problems
 
 
+def maintainer_script(arguments, name):
+    scripts = os.path.join(arguments.scratch, "control")
+    if not os.path.isdir(scripts):
+        subprocess.run(["dpkg-deb", "-e", package_path(arguments), scripts], check=True)
+    return os.path.join(scripts, name)
+
+
+def check_alternative(arguments):
+    """The package's own maintainer scripts run against the unpacked tree as
+    the root (DPKG_ROOT), beside a pager registered before it."""
+    unpacked = root(arguments)
+    for folder in ("etc/alternatives", "var/lib/dpkg/alternatives", "bin"):
+        os.makedirs(os.path.join(unpacked, folder), exist_ok=True)
+    other = os.path.join(unpacked, "bin/other-pager")
+    open(other, "w").close()
+    environment = dict(os.environ, DPKG_ROOT=unpacked)
+    link = os.path.join(unpacked, "etc/alternatives/pager")
+    manual_link = os.path.join(unpacked, "etc/alternatives/pager.1.gz")
+    problems = []
+
+    def run(*command):
+        finished = subprocess.run(command, capture_output=True, text=True, env=environment)
+        print(" ".join(command), finished.stdout + finished.stderr)
+        if finished.returncode != 0:
+            problems.append(f"{' '.join(command)} ended with status {finished.returncode}")
+
+    run("sh", maintainer_script(arguments, "postinst"), "configure")
+    if os.readlink(link) != "/usr/bin/bramtok" or \
+            os.readlink(manual_link) != "/usr/share/man/man1/bramtok.1.gz":
+        problems.append(f"the pager alternative is {os.readlink(link)}, its manual page "
+                        f"{os.readlink(manual_link)}")
+    if os.readlink(os.path.join(unpacked, "usr/bin/pager")) != "/etc/alternatives/pager":
+        problems.append("/usr/bin/pager is not the alternative's link")
+    # Any pager of a usual priority wins over bramtok's low one.
+    run("update-alternatives", "--install", "/usr/bin/pager", "pager", "/bin/other-pager", "20")
+    if os.readlink(link) != "/bin/other-pager":
+        problems.append(f"a pager of priority 20 does not take over from bramtok: {os.readlink(link)}")
+    run("sh", maintainer_script(arguments, "prerm"), "remove")
+    run("update-alternatives", "--remove", "pager", "/bin/other-pager")
+    if os.path.lexists(link) or os.path.lexists(manual_link):
+        problems.append("the alternative is still there after the package's prerm")
+    return problems
+
+
 def check_lintian(arguments):
     if shutil.which("lintian") is None:
         print("SKIPPED: lintian is not installed (scripts/install-deps installs it)")
         return None
-    finished = subprocess.run(["lintian", "--info", "--fail-on", "error",
-                               package_path(arguments)], capture_output=True, text=True)
+    changes = glob.glob(os.path.join(arguments.scratch, "bramtok_*.changes"))
+    # Every tag shown, info and pedantic ones too; an error or a warning fails.
+    finished = subprocess.run(["lintian", "--pedantic", "--info", "--display-experimental",
+                               "--show-overrides"] + changes, capture_output=True, text=True)
     print(finished.stdout + finished.stderr)
-    errors = [line for line in finished.stdout.splitlines() if line.startswith("E:")]
-    if finished.returncode != 0 and not errors:
-        errors.append(f"lintian ended with status {finished.returncode}")
-    return errors
+    problems = [line for line in finished.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    if finished.returncode != 0 and not problems:
+        problems.append(f"lintian ended with status {finished.returncode}")
+    return problems
 
 
-STEPS = {"build": build, "contents": check_contents, "runs": check_runs, "lintian": check_lintian}
+def start_files_mark_branch_protection():
+    """Whether the C library's start files carry the x86 IBT and SHSTK marks,
+    without which the linker drops them from every program."""
+    for name in ("Scrt1.o", "crti.o", "crtn.o"):
+        path = subprocess.run(["cc", f"-print-file-name={name}"], capture_output=True,
+                              text=True).stdout.strip()
+        notes = subprocess.run(["readelf", "--notes", path], capture_output=True, text=True).stdout
+        if "x86 feature: IBT, SHSTK" not in notes:
+            print(f"{path} carries no IBT and SHSTK marks: control flow integrity cannot show")
+            return False
+    return True
+
+
+def check_hardening(arguments):
+    if shutil.which("hardening-check") is None:
+        print("SKIPPED: hardening-check is not installed (devscripts; scripts/install-deps)")
+        return None
+    bramtok = os.path.join(root(arguments), "usr/bin/bramtok")
+    command = ["hardening-check", bramtok]
+    if architecture() in ("amd64", "i386") and not start_files_mark_branch_protection():
+        command.insert(1, "--nocfprotection")
+    finished = subprocess.run(command, capture_output=True, text=True)
+    print(" ".join(command) + "\n" + finished.stdout + finished.stderr)
+    problems = [] if finished.returncode == 0 else [f"hardening-check: status {finished.returncode}"]
+    for check in ("Position Independent Executable", "Stack protected", "Fortify Source functions",
+                  "Read-only relocations", "Immediate binding"):
+        if not re.search(rf"^ {check}: yes", finished.stdout, re.M):
+            problems.append(f"{check} is not yes")
+    # Branch protection reached the compiler even where the mark cannot show.
+    if architecture() == "amd64":
+        code = subprocess.run(["objdump", "-d", bramtok], capture_output=True, text=True).stdout
+        if "endbr64" not in code:
+            problems.append("no endbr64 in bramtok: built without -fcf-protection")
+    return problems
+
+
+STEPS = {"build": build, "contents": check_contents, "alternative": check_alternative,
+         "runs": check_runs, "lintian": check_lintian, "hardening": check_hardening}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("step", choices=sorted(STEPS))
     parser.add_argument("--scratch", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--cpack")
-    parser.add_argument("--config")
-    parser.add_argument("--license")
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--from", dest="source_kind", choices=["tarball", "clone"],
+                        default="tarball")
+    parser.add_argument("--nocheck", action="store_true")
     parser.add_argument("--com")
+    parser.add_argument("--version")
     arguments = parser.parse_args()
+    if arguments.step != "build":
+        reason = skip_reason(arguments)
+        if reason:
+            print(reason)
+            return SKIPPED
+        if package_path(arguments) is None:
+            print("no package: the build step failed")
+            return 1
     problems = STEPS[arguments.step](arguments)
     if problems is None:
         return SKIPPED
