@@ -11,6 +11,10 @@ FUZZ_WORKERS ?= 4
 # when empty (OFF in a new one). make check sets it ON.
 WERROR ?=
 werror_option = $(if $(WERROR),-DBRAMTOK_WERROR=$(WERROR))
+# The tests that build the whole project again (the Debian package, the cross
+# build) make the same thing whatever the build they run from: the main build
+# runs them, the others leave them out.
+no_rebuild_tests = -DBRAMTOK_REBUILD_TESTS=OFF
 
 .PHONY: all deps check test asan-test release-test clang-test fuzz-build fuzz-test fuzz format \
 	screenshot clean
@@ -33,14 +37,14 @@ test: all
 
 asan-test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRAMTOK_SANITIZE=ON -DBRAMTOK_TESTS=ON \
-	  $(werror_option)
+	  $(no_rebuild_tests) $(werror_option)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The build type packagers use, with g++.
 release-test:
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc \
-	  -DCMAKE_CXX_COMPILER=g++ $(werror_option)
+	  -DCMAKE_CXX_COMPILER=g++ $(no_rebuild_tests) $(werror_option)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -48,7 +52,7 @@ release-test:
 # GCC in a build of its own.
 clang-test:
 	cmake -S . -B $(CLANG_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  $(werror_option)
+	  $(no_rebuild_tests) $(werror_option)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
