@@ -249,6 +249,9 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
       }
       lay_descriptors({data, out, error_pipe[1]});
       if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+      // The signals that dump a core leave none behind in the tests.
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       if (options.open_file_limit > 0) {
         const rlim_t limit = static_cast<rlim_t>(options.open_file_limit);
         const rlimit limits{limit, limit};

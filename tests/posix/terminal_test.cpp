@@ -1,6 +1,7 @@
 // bramtok on a real pseudo-terminal, its screen read through libvterm.
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -339,6 +340,35 @@ TEST(Signals, SigtermMidPageEndsByTheSignal) {
   expect_same_settings(terminal.found_settings(), terminal.settings());
   EXPECT_NE(terminal.input_flags() & O_NONBLOCK, 0);
 }
+
+// Every signal whose default is to end the process, caught where it is not
+// ignored: it ends the program the same way, the settings and the data's
+// flags put back first, then by that signal.
+class EndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, PutsTheTerminalBackAndEndsByTheSignal) {
+  PtySession terminal(SessionOptions().reading(Input::Pipe).nonblocking());
+  terminal.feed(numbered_lines(1, 30, "\n"));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.signal(GetParam());
+  const Ending ending = terminal.finish();
+  EXPECT_FALSE(ending.exited);
+  EXPECT_EQ(ending.status, GetParam());
+  EXPECT_EQ(terminal.row(23), banner_row(80));
+  EXPECT_EQ(terminal.cursor_row(), 24);  // a fresh line below the banner
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+  EXPECT_NE(terminal.input_flags() & O_NONBLOCK, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                                         SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR,
+                                         SIGSTKFLT, SIGRTMIN, SIGRTMAX),
+                         [](const testing::TestParamInfo<int>& info) {
+                           if (info.param == SIGRTMIN) return std::string("RTMIN");
+                           if (info.param == SIGRTMAX) return std::string("RTMAX");
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 // The session's leader survives the hang-up and sends no SIGHUP on: the
 // program learns it from its read of the terminal.

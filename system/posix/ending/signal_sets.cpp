@@ -15,7 +15,7 @@ sigset_t hold(const sigset_t& signals) {
 sigset_t hold_restoring_signals() {
   sigset_t restoring;
   sigemptyset(&restoring);
-  for (const int signal : ENDING_SIGNALS) sigaddset(&restoring, signal);
+  for_each_ending_signal([&](int signal) { sigaddset(&restoring, signal); });
   sigaddset(&restoring, SIGTSTP);
   return hold(restoring);
 }

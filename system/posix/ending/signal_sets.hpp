@@ -6,8 +6,20 @@
 
 namespace posix {
 
-// The signals that end the program once the terminal is put back.
-inline constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The catchable signals whose default is to end the process, but those
+// that tell of a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS, SIGABRT): each ends it the same way, the
+// terminal put back first. The real-time signals end it too.
+inline constexpr int NAMED_ENDING_SIGNALS[] = {
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,   SIGUSR2,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
+
+template <typename Act>
+void for_each_ending_signal(Act act) {
+  for (const int signal : NAMED_ENDING_SIGNALS) act(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) act(signal);
+}
 
 // Holds back the signals whose handlers put the terminal back (the ending
 // ones and the stop), so that a change of its settings and the note of it

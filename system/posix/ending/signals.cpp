@@ -118,7 +118,7 @@ void on_resize(int) {
 }  // namespace
 
 void install_signal_handlers() {
-  for (const int signal : ENDING_SIGNALS) take_over(signal, on_ending_signal, true);
+  for_each_ending_signal([](int signal) { take_over(signal, on_ending_signal, true); });
   // Not restarted: the key wait wakes up to draw the pause again.
   take_over(SIGTSTP, on_stop, false);
   take_over(SIGCONT, on_continue, false);
