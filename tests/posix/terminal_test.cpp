@@ -382,6 +382,21 @@ TEST(Signals, TheTerminalGoingAwayEndsTheProgramWithStatusOne) {
   EXPECT_EQ(terminal.error_output(), "bramtok: the terminal went away\n");
 }
 
+// The same while the data is a pipe the shell left non-blocking: its flags
+// go back all the same.
+TEST(Signals, TheTerminalGoingAwayGivesTheDataItsFlagsBack) {
+  PtySession terminal(SessionOptions().reading(Input::Pipe).nonblocking());
+  terminal.feed(numbered_lines(1, 30, "\n"));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  EXPECT_EQ(terminal.input_flags() & O_NONBLOCK, 0);
+  terminal.hang_up();
+  const Ending ending = terminal.finish();
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.status, 1);
+  EXPECT_EQ(terminal.error_output(), "bramtok: the terminal went away\n");
+  EXPECT_NE(terminal.input_flags() & O_NONBLOCK, 0);
+}
+
 TEST(Signals, StopGivesTheTerminalBackAndContinueTakesTheKeyWaitAgain) {
   PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")));
   ASSERT_TRUE(terminal.wait_for_pause(1));
