@@ -27,9 +27,16 @@ struct Options {
   std::string file = "-";
 };
 
-// C escapes: \r \n \t \\ \xHH.
-std::vector<model::Key> parse_keys(const std::string& text) {
-  std::vector<model::Key> keys;
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// C escapes: \r \n \t \\ \xH and \xHH. False for a \x without a hex digit.
+bool parse_keys(const std::string& text, std::vector<model::Key>& keys) {
+  keys.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\' || i + 1 == text.size()) {
       keys.push_back(static_cast<unsigned char>(text[i]));
@@ -39,14 +46,19 @@ std::vector<model::Key> parse_keys(const std::string& text) {
       case 'r': keys.push_back('\r'); break;
       case 'n': keys.push_back('\n'); break;
       case 't': keys.push_back('\t'); break;
-      case 'x':
-        keys.push_back(static_cast<model::Key>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-        i += 2;
+      case 'x': {
+        int value = 0, digits = 0;
+        for (int digit; digits < 2 && i + 1 < text.size() && (digit = hex_digit(text[i + 1])) >= 0;
+             ++digits, ++i)
+          value = value * 16 + digit;
+        if (digits == 0) return false;
+        keys.push_back(static_cast<model::Key>(value));
         break;
+      }
       default: keys.push_back(static_cast<unsigned char>(text[i])); break;
     }
   }
-  return keys;
+  return true;
 }
 
 bool parse_version(const std::string& text, dos::Version& version) {
@@ -75,9 +87,9 @@ bool parse_options(int argc, char** argv, Options& options) {
     } else if (option == "--dos" && has_value) {
       if (!parse_version(argv[++i], options.config.version)) return false;
     } else if (option == "--keys" && has_value) {
-      options.config.keys = parse_keys(argv[++i]);
+      if (!parse_keys(argv[++i], options.config.keys)) return false;
     } else if (option == "--type-ahead" && has_value) {
-      options.config.type_ahead = parse_keys(argv[++i]);
+      if (!parse_keys(argv[++i], options.config.type_ahead)) return false;
     } else if (option.size() > 1 && option[0] == '-') {
       return false;
     } else {

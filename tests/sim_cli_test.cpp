@@ -55,6 +55,14 @@ TEST(SimCli, ExitStatusFollowsTheEnd) {
   EXPECT_EQ(run_sim("--width 33", "x").status, 2);
 }
 
+// A \x without hex digits is no key: the usage, not a crash.
+TEST(SimCli, AKeyEscapeWithoutDigitsIsAUsageError) {
+  for (const char* keys : {"'\\x'", "'\\xg'", "'a\\x'"})
+    EXPECT_EQ(run_sim(std::string("--keys ") + keys, "x").status, 2) << keys;
+  // One digit is enough, and the byte after it is a key of its own.
+  EXPECT_EQ(run_sim("--keys '\\x2 \\x03'", lines(60)).status, 0);
+}
+
 TEST(SimCli, ShowsTheRedirectedStdoutAndTheTrace) {
   const Output output = run_sim("--stdout-file --dos 1.0 --trace", "x");
   EXPECT_EQ(output.text.find("get_version -> 1.0\n"), 0u);
