@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -116,6 +118,22 @@ TEST(TheEnd, AClosedStandardErrorCostsTheMessageNotTheTerminal) {
   ASSERT_TRUE(shell.complete(std::string("(sleep 0.3; ") + BRAMTOK_PATH +
                              " < .) 2>&1 | (exec 0<&-; sleep 1)"));
   expect_same_settings(found, shell.settings());
+}
+
+// The message of a failure goes to a standard error that is full, and a
+// resize comes while it waits there: the whole message still goes out.
+// (/proc/self/mem opens as a file and fails its first read.)
+TEST(TheEnd, AResizeWhileTheMessageWaitsCutsNothing) {
+  if (!ShellSession::available()) GTEST_SKIP() << "dash is not installed";
+  ShellSession shell(25, 80);
+  ASSERT_TRUE(shell.wait_for_prompt());
+  const std::string out = shell.path("out");
+  ASSERT_TRUE(shell.complete(
+      std::string("{ head -c 65536 /dev/zero >&2; sh -c 'sleep 0.5; kill -WINCH $PPID' & exec ") +
+      BRAMTOK_PATH + " /proc/self/mem; } 2>&1 | { sleep 1; tail -c 60 > " + out + "; }"));
+  std::ifstream file(out);
+  const std::string tail((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(tail.find("bramtok: /proc/self/mem: Input/output error\n"), std::string::npos) << tail;
 }
 
 // Another holder of the data's pipe or terminal sets O_NONBLOCK on it again

@@ -1,5 +1,6 @@
 #include "system/posix/ending/failure.hpp"
 
+#include <errno.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -16,9 +17,12 @@ void append(const char* text) {
   strncat(diagnosis, text, sizeof state.failure.diagnosis - strlen(diagnosis) - 1);
 }
 
+// A resize or a continue, whose handlers do not restart calls, cuts no
+// message short.
 void write_all(int fd, const char* text, size_t length) {
   while (length > 0) {
     const ssize_t written = write(fd, text, length);
+    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     text += written;
     length -= static_cast<size_t>(written);
