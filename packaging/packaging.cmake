@@ -11,6 +11,12 @@ set(BRAMTOK_MAINTAINER "the BRAMTOK authors <bramtok@example.org>"
 set(BRAMTOK_HOMEPAGE "https://bramtok.example.org/"
   CACHE STRING "Where the FreeDOS package is published")
 
+# The copyright line, from LICENSE, for the manual page.
+file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE BRAMTOK_COPYRIGHT REGEX "^Copyright \\(c\\) .+" LIMIT_COUNT 1)
+if(NOT BRAMTOK_COPYRIGHT)
+  message(FATAL_ERROR "LICENSE has no copyright line")
+endif()
+
 # The DOS program, for DOS machines and DOSBox. OPTIONAL: a build without it
 # (no 16-bit x86 code generation) installs bramtok alone.
 set(BRAMTOK_COM ${CMAKE_BINARY_DIR}/BRAMTOK.COM)
