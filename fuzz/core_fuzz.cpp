@@ -21,7 +21,6 @@ const std::string BANNER =
 const std::string CONSOLE_TEXT = "\r\nBRAMTOK cannot bind the console...\r\n";
 const std::string READ_TEXT = "\r\nBRAMTOK cannot read its input...\r\n";
 const std::string VERSION_TEXT = "\r\nBRAMTOK requires DOS version 2.0 or greater...\r\n";
-const std::string CLEAR_CURSOR = "set_cursor 0 24 0";
 const std::string CLEAR_ROW = "write_char_attr 0 20 07 78";
 constexpr size_t BANNER_COLUMNS = 78;
 constexpr size_t BLOCK = 512;
@@ -45,18 +44,25 @@ std::string hex(uint8_t byte) {
   return {DIGITS[byte >> 4], DIGITS[byte & 0x0F]};
 }
 
-// From the bar to the key wait, the calls of every pause.
-std::vector<std::string> banner_calls() {
-  std::vector<std::string> calls = {"set_cursor 0 24 1", "write_char_attr 0 20 70 77",
-                                    "set_cursor 0 24 0"};
+// The banner's row: the bottom one of the screen, 25 rows or more.
+uint8_t status_row(const model::Screen& screen) {
+  return static_cast<uint8_t>(screen.rows() - 1);
+}
+
+std::string cursor_call(uint8_t row, size_t column) {
+  return "set_cursor 0 " + std::to_string(row) + " " + std::to_string(column);
+}
+
+// From the bar to the key wait, the calls of every pause on `row`.
+std::vector<std::string> banner_calls(uint8_t row) {
+  std::vector<std::string> calls = {cursor_call(row, 1), "write_char_attr 0 20 70 77",
+                                    cursor_call(row, 0)};
   for (size_t i = 0; i < BANNER.size(); ++i) {
     calls.push_back("write_char 0 " + hex(static_cast<uint8_t>(BANNER[i])) + " 1");
-    calls.push_back("set_cursor 0 24 " + std::to_string(i + 1));
+    calls.push_back(cursor_call(row, i + 1));
   }
   return calls;
 }
-
-const std::vector<std::string> BANNER_CALLS = banner_calls();
 
 // ---- watching the run, call by call ----------------------------------------
 
@@ -89,11 +95,13 @@ void take_read(const std::string& line) {
 
 void check_cleared_row(const model::Screen& screen) {
   const size_t columns = std::min<size_t>(BANNER_COLUMNS, screen.width());
+  const uint8_t row = status_row(screen);
   for (uint8_t column = 0; column < columns; ++column) {
-    require(screen.cell(24, column) == (model::Cell{' ', 0x07}),
-            "after a pause row 24 is blank at 07h up to column 77");
+    require(screen.cell(row, column) == (model::Cell{' ', 0x07}),
+            "after a pause the bottom row is blank at 07h up to column 77");
   }
-  require(screen.cursor() == (model::Cursor{24, 0}), "after a pause the cursor is at 24,0");
+  require(screen.cursor() == (model::Cursor{row, 0}),
+          "after a pause the cursor is at the start of the bottom row");
 }
 
 void observe(const model::Machine& machine) {
@@ -115,8 +123,10 @@ struct Paging {
 };
 
 // Checks the calls after start-up, where only reads, outputs and pauses may
-// come, each pause with exactly the banner calls.
-Paging read_paging(const std::vector<std::string>& trace, size_t first) {
+// come, each pause with exactly the banner calls on the bottom row.
+Paging read_paging(const std::vector<std::string>& trace, size_t first, uint8_t row) {
+  const std::vector<std::string> banner = banner_calls(row);
+  const std::string clear_cursor = cursor_call(row, 0);
   Paging paging;
   size_t i = first;
   while (i < trace.size()) {
@@ -126,10 +136,10 @@ Paging read_paging(const std::vector<std::string>& trace, size_t first) {
       ++i;
     } else if (starts_with(line, "read_handle ")) {
       ++i;
-    } else if (line == BANNER_CALLS.front()) {
+    } else if (line == banner.front()) {
       require(paging.displayed.size() > 0 && starts_with(trace[i - 1], "display_output "),
               "a pause comes right after a display output");
-      for (const std::string& call : BANNER_CALLS) {
+      for (const std::string& call : banner) {
         require(i < trace.size() && trace[i] == call, "a pause makes exactly the banner calls");
         ++i;
       }
@@ -138,8 +148,8 @@ Paging read_paging(const std::vector<std::string>& trace, size_t first) {
       paging.pauses.push_back(paging.displayed.size());
       ++i;
       if (i < trace.size() && starts_with(trace[i], "end ")) break;
-      require(i + 1 < trace.size() && trace[i] == CLEAR_CURSOR && trace[i + 1] == CLEAR_ROW,
-              "the key wait is followed by the clearing of row 24");
+      require(i + 1 < trace.size() && trace[i] == clear_cursor && trace[i + 1] == CLEAR_ROW,
+              "the key wait is followed by the clearing of the bottom row");
       i += 2;
     } else if (starts_with(line, "write_handle 2 ") || starts_with(line, "terminate_") ||
                starts_with(line, "end ")) {
@@ -240,7 +250,8 @@ void check_run(const model::Machine& machine, const fuzz::MachineInput& input) {
     require(config.data.compare(0, watch.read.size(), watch.read) == 0,
             "the file is read in order");
   }
-  const Paging paging = read_paging(machine.trace(), start_length(machine.trace()));
+  const Paging paging =
+      read_paging(machine.trace(), start_length(machine.trace()), status_row(machine.screen()));
   const fuzz::ExpectedDisplay expected = fuzz::expected_display(watch.read, config.width);
   check_display(paging, expected, end.kind == EndKind::Status);
   check_end(machine, input, expected);
@@ -252,7 +263,7 @@ size_t call_bound(const model::MachineConfig& config) {
   const size_t keys =
       config.type_ahead.size() + config.keys.size() + config.keys_during_output.size();
   const size_t input = config.stdin_console ? 2 * keys : config.data.size();
-  return 64 + 4 * input + (BANNER_CALLS.size() + 8) * (config.keys.size() + 1);
+  return 64 + 4 * input + (2 * BANNER.size() + 12) * (config.keys.size() + 1);
 }
 
 }  // namespace

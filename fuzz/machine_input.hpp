@@ -5,6 +5,9 @@
 //   version     1 byte: DOS major in the low 3 bits, minor in the rest
 //   switches    1 byte: see the SWITCH_ constants
 //   read_after  1 byte: blocks read before reads fail (with SWITCH_READ_ERROR)
+//   more        with SWITCH_MORE, 1 byte: see the MORE_ constants, each
+//               followed by its own fields, in their order:
+//     rows      with MORE_ROWS, 1 byte: the BIOS data area's rows byte
 //   type-ahead  1 count byte (mod 32), then one byte per key
 //   pressed     1 count byte, then one byte per key
 //   timed       1 count byte (mod 32), then per key: the output number
@@ -27,6 +30,9 @@ inline constexpr uint8_t SWITCH_HANDLE_TABLE_FULL = 0x08;
 inline constexpr uint8_t SWITCH_CONSOLE_MISSING = 0x10;
 inline constexpr uint8_t SWITCH_CLOSES_FAIL = 0x20;
 inline constexpr uint8_t SWITCH_READ_ERROR = 0x40;
+inline constexpr uint8_t SWITCH_MORE = 0x80;
+
+inline constexpr uint8_t MORE_ROWS = 0x01;
 
 // The faults that stop the console binding whenever they are on.
 inline constexpr uint8_t BINDING_FAULTS =

@@ -10,18 +10,18 @@ namespace {
 // The bar first, then the text over it character by character, so column 0
 // keeps its attribute; the cursor rests after the last character.
 void show_banner() {
-  bios::set_cursor(VIDEO_PAGE, STATUS_ROW, 1);
+  bios::set_cursor(VIDEO_PAGE, pager_state.status_row, 1);
   bios::write_char_attr(VIDEO_PAGE, ' ', BAR_ATTRIBUTE, BAR_LENGTH);
-  bios::set_cursor(VIDEO_PAGE, STATUS_ROW, 0);
+  bios::set_cursor(VIDEO_PAGE, pager_state.status_row, 0);
   for (uint8_t column = 0; column < BANNER_LENGTH; ++column) {
     bios::write_char(VIDEO_PAGE, static_cast<uint8_t>(PAUSE_BANNER[column]), 1);
-    bios::set_cursor(VIDEO_PAGE, STATUS_ROW, static_cast<uint8_t>(column + 1));
+    bios::set_cursor(VIDEO_PAGE, pager_state.status_row, static_cast<uint8_t>(column + 1));
   }
 }
 
 // Leaves the cursor at the start of the blank row, where the next page begins.
 void clear_banner() {
-  bios::set_cursor(VIDEO_PAGE, STATUS_ROW, 0);
+  bios::set_cursor(VIDEO_PAGE, pager_state.status_row, 0);
   bios::write_char_attr(VIDEO_PAGE, ' ', NORMAL_ATTRIBUTE, BANNER_LENGTH);
 }
 

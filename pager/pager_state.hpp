@@ -10,6 +10,8 @@ inline constexpr uint8_t PAGE_LENGTH = 25;
 // With 1, a byte that fills the page would fill it again when taken again.
 inline constexpr uint8_t MIN_PAGE_LENGTH = 2;
 inline constexpr uint16_t READ_BLOCK_SIZE = 512;
+// The banner's row on a screen of 25 rows, and on one lower than that,
+// which shows the bottom rows of a 25-row screen.
 inline constexpr uint8_t STATUS_ROW = 24;
 inline constexpr uint8_t BANNER_LENGTH = 78;
 inline constexpr uint8_t BAR_LENGTH = 77;
@@ -33,6 +35,7 @@ struct PagerState {
   uint8_t column;         // own count of the place on the line, modulo 256, not the cursor
   uint8_t page_length;    // line_count at which the banner is shown
   uint8_t screen_width;   // character columns of the video mode at start
+  uint8_t status_row;     // the banner's: the bottom row of a screen of 25 rows or more
   uint16_t input_handle;  // duplicate of the inherited standard input
   uint8_t input_buffer[READ_BLOCK_SIZE];  // the block last read
 };

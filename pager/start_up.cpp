@@ -59,7 +59,11 @@ void start_up() {
   }
   bind_console();
   pager_state.screen_width = bios::get_video_mode().columns;
-  pager_state.page_length = page_length_for(bios::screen_rows(), pager_state.screen_width);
+  const uint8_t rows = bios::screen_rows();
+  pager_state.page_length = page_length_for(rows, pager_state.screen_width);
+  // On a taller screen a page is still 24 line advances: the text goes on
+  // from the row after it, and the banner must not lie over that row.
+  pager_state.status_row = rows > PAGE_LENGTH ? static_cast<uint8_t>(rows - 1) : STATUS_ROW;
   page_loop();
 }
 

@@ -1,5 +1,6 @@
 // bramtok-sim: the pager on the simulated PC, from the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -18,8 +19,8 @@ constexpr int USAGE_EXIT = 2;
 constexpr int STILL_WAITING_EXIT = 3;  // the keys ran out before the program ended
 
 constexpr char USAGE[] =
-    "usage: bramtok-sim [--width 40|80] [--dos MAJOR.MINOR] [--stdout-file] [--console-input]\n"
-    "                   [--keys KEYS] [--type-ahead KEYS] [--trace] [FILE]\n";
+    "usage: bramtok-sim [--width 40|80] [--rows 25..255] [--dos MAJOR.MINOR] [--stdout-file]\n"
+    "                   [--console-input] [--keys KEYS] [--type-ahead KEYS] [--trace] [FILE]\n";
 
 struct Options {
   model::MachineConfig config;
@@ -84,6 +85,11 @@ bool parse_options(int argc, char** argv, Options& options) {
       const std::string width = argv[++i];
       if (width != "40" && width != "80") return false;
       options.config.width = static_cast<uint8_t>(std::stoi(width));
+    } else if (option == "--rows" && has_value) {
+      // As an EGA or later BIOS keeps them: the rows less one.
+      const int rows = std::atoi(argv[++i]);
+      if (rows < 25 || rows > 255) return false;
+      options.config.bios_rows_byte = static_cast<uint8_t>(rows - 1);
     } else if (option == "--dos" && has_value) {
       if (!parse_version(argv[++i], options.config.version)) return false;
     } else if (option == "--keys" && has_value) {

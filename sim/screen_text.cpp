@@ -54,12 +54,13 @@ std::string screen_block(const model::Screen& screen, const std::string& title) 
   // at -O3, draws a false -Wrestrict from g++ 12.
   std::string block = "== ";
   block.append(title).append(" ==\n");
-  for (uint8_t row = 0; row < model::SCREEN_ROWS; ++row) {
+  for (uint8_t row = 0; row < screen.rows(); ++row) {
     block.append(row_text(screen, row)).append("\n");
   }
-  block += "row 24 attributes:";
+  const uint8_t bottom = static_cast<uint8_t>(screen.rows() - 1);
+  block.append("row ").append(std::to_string(bottom)).append(" attributes:");
   for (uint8_t column = 0; column < screen.width(); ++column) {
-    block.append(" ").append(model::hex(screen.cell(model::SCREEN_ROWS - 1, column).attribute));
+    block.append(" ").append(model::hex(screen.cell(bottom, column).attribute));
   }
   const model::Cursor cursor = screen.cursor();
   block.append("\ncursor: ").append(std::to_string(cursor.row)).append(",");

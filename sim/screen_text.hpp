@@ -15,7 +15,7 @@ std::string glyph(uint8_t character);
 std::string row_text(const model::Screen& screen, uint8_t row);
 
 // The block printed at each pause and at the end, under `title`: the rows,
-// row 24's attributes and the cursor.
+// the bottom row's attributes (row 24's on 25 rows) and the cursor.
 std::string screen_block(const model::Screen& screen, const std::string& title);
 
 }  // namespace sim

@@ -14,8 +14,9 @@ struct VideoMode {
 };
 VideoMode get_video_mode();
 
-// Not an INT 10h service: the rows of text the screen shows. Every text mode
-// of a PC has 25, so there is nothing to ask its BIOS; a terminal may have
+// Not an INT 10h service: the rows of text the screen shows. A PC's text
+// modes have 25 or more (28, 43, 50 with the EGA's and VGA's smaller fonts);
+// a terminal shows at most the 25 rows of the BIOS screen, and may show
 // fewer.
 uint8_t screen_rows();
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "system/model/trace_format.hpp"
 
 namespace scenarios {
@@ -82,7 +84,7 @@ void expect_every_line_seen(const Machine& machine, const std::vector<std::strin
     bool seen = false;
     for (const model::Screen* screen : screens) {
       const uint8_t above =
-          screen == &machine.screen() ? model::SCREEN_ROWS : model::SCREEN_ROWS - 1;
+          screen == &machine.screen() ? screen->rows() : static_cast<uint8_t>(screen->rows() - 1);
       for (uint8_t r = 0; r < above && !seen; ++r)
         seen = row(*screen, r).find(mark) != std::string::npos;
     }
@@ -355,6 +357,52 @@ std::vector<Scenario> build() {
                      [marks](const Machine& machine) { expect_every_line_seen(machine, marks); }});
   }
 
+  // After mode 3 and a smaller font (EGA and VGA), 28, 43 or 50 rows: a
+  // page is still 24 line advances, the banner goes on the bottom row, and
+  // the next page starts there.
+  for (const uint8_t rows : {28, 43, 50}) {
+    std::vector<std::string> marks;
+    const std::string text = marked_lines(100, {""}, 20, marks);
+    table.push_back({"rows_" + std::to_string(rows),
+                     modified(with_data(text, std::vector<model::Key>(4, ' ')),
+                              [rows](MachineConfig& config) { config.bios_rows_byte = rows - 1; }),
+                     STATUS_0, 4, "", "", [marks, rows](const Machine& machine) {
+                       expect_every_line_seen(machine, marks);
+                       const uint8_t bottom = rows - 1;
+                       const auto& trace = machine.trace();
+                       const auto pause = pause_calls(' ', bottom);
+                       EXPECT_NE(
+                           std::search(trace.begin(), trace.end(), pause.begin(), pause.end()),
+                           trace.end());
+                       const model::Screen& paused = machine.pauses()[0].screen;
+                       EXPECT_EQ(row(paused, 23), "LINE024-------------");
+                       EXPECT_EQ(row(paused, 24), "");
+                       EXPECT_EQ(row(paused, bottom), BANNER);
+                       EXPECT_EQ(paused.cursor(), (model::Cursor{bottom, 78}));
+                       const model::Screen& last = machine.screen();
+                       EXPECT_EQ(row(last, bottom - 1), "LINE100-------------");
+                       EXPECT_EQ(last.cursor(), (model::Cursor{bottom, 0}));
+                     }});
+  }
+
+  // An MDA's or a CGA's BIOS leaves the byte 0; one that is below 24 or FFh
+  // tells no rows either: 25, exactly as on any 25-row screen.
+  for (const uint8_t byte : {0x00, 0x17, 0xFF}) {
+    table.push_back({"rows_byte_" + model::hex(byte) + "_gives_25",
+                     modified(with_data(lines(1, 30), {' '}),
+                              [byte](MachineConfig& config) { config.bios_rows_byte = byte; }),
+                     STATUS_0, 1, "", "", [](const Machine& machine) {
+                       expect_trace(machine,
+                                    join({start_calls(),
+                                          read_call(270),
+                                          output_calls(lines(1, 24)),
+                                          pause_calls(' '),
+                                          output_calls(lines(25, 30)),
+                                          read_call(0),
+                                          {"terminate_with_return_code 0", "end status 0"}}));
+                     }});
+  }
+
   for (const dos::Version version : {dos::Version{1, 0}, dos::Version{1, 10}, dos::Version{0, 0}}) {
     table.push_back(
         {"dos_" + std::to_string(version.major) + "_" + std::to_string(version.minor) + "_refused",
@@ -500,15 +548,15 @@ std::vector<std::string> start_calls(uint16_t input_handle, uint8_t columns, uin
           "get_video_mode -> " + model::hex(mode) + " " + std::to_string(columns) + " 0"};
 }
 
-std::vector<std::string> pause_calls(uint8_t key) {
-  std::vector<std::string> calls = {"set_cursor 0 24 1", "write_char_attr 0 20 70 77",
-                                    "set_cursor 0 24 0"};
+std::vector<std::string> pause_calls(uint8_t key, uint8_t row) {
+  const std::string at = "set_cursor 0 " + std::to_string(row) + " ";
+  std::vector<std::string> calls = {at + "1", "write_char_attr 0 20 70 77", at + "0"};
   for (size_t i = 0; i < BANNER.size(); ++i) {
     calls.push_back("write_char 0 " + model::hex(static_cast<uint8_t>(BANNER[i])) + " 1");
-    calls.push_back("set_cursor 0 24 " + std::to_string(i + 1));
+    calls.push_back(at + std::to_string(i + 1));
   }
   calls.push_back("flush_and_read_key -> " + model::hex(key));
-  calls.push_back("set_cursor 0 24 0");
+  calls.push_back(at + "0");
   calls.push_back("write_char_attr 0 20 07 78");
   return calls;
 }

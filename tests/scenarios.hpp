@@ -40,7 +40,7 @@ inline void PrintTo(const Scenario& scenario, std::ostream* out) {
 std::string row(const model::Screen& screen, uint8_t row);  // trailing blanks cut
 std::vector<std::string> start_calls(uint16_t input_handle = 5, uint8_t columns = 80,
                                      uint8_t mode = 3);
-std::vector<std::string> pause_calls(uint8_t key);
+std::vector<std::string> pause_calls(uint8_t key, uint8_t row = 24);  // the banner's row
 std::vector<std::string> output_calls(const std::string& bytes);
 std::vector<std::string> read_call(size_t placed, uint16_t handle = 5);
 std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts);

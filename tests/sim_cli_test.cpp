@@ -48,6 +48,14 @@ TEST(SimCli, PrintsEachPauseThenTheEnd) {
   EXPECT_NE(output.text.find("cursor: 24,0\nended: status 0\n"), std::string::npos);
 }
 
+TEST(SimCli, ATallerModeShowsEveryRowWithTheBannerOnTheLast) {
+  const Output output = run_sim("--rows 50 --keys ' '", lines(30));
+  EXPECT_EQ(output.status, 0);
+  EXPECT_NE(output.text.find("\nrow 49 attributes: 07 70"), std::string::npos);
+  EXPECT_NE(output.text.find("cursor: 49,78\n== end =="), std::string::npos);
+  EXPECT_EQ(run_sim("--rows 24", "x").status, 2);
+}
+
 TEST(SimCli, ExitStatusFollowsTheEnd) {
   EXPECT_EQ(run_sim("--dos 1.10", "x").status, 1);
   EXPECT_EQ(run_sim("--keys '\\x03'", lines(30)).status, 130);

@@ -16,6 +16,11 @@ bool names_console(const char* name) {
          name[3] == '\0';
 }
 
+// The rows of the text mode whose BIOS left `byte` at 0040:0084.
+uint8_t rows_shown(uint8_t byte) {
+  return byte >= SCREEN_ROWS - 1 && byte < 0xFF ? static_cast<uint8_t>(byte + 1) : SCREEN_ROWS;
+}
+
 // What DOS 1 leaves for a function it lacks: AL cleared, AH as called.
 dos::Result lacking(uint8_t function) {
   return {static_cast<uint16_t>(function << 8), false};
@@ -25,7 +30,7 @@ dos::Result lacking(uint8_t function) {
 
 Machine::Machine(const MachineConfig& config)
     : version_(config.version),
-      screen_(config.width),
+      screen_(config.width, rows_shown(config.bios_rows_byte)),
       keyboard_(config.type_ahead, config.keys, config.keys_during_output),
       console_missing_(config.console_missing),
       closes_fail_(config.closes_fail),

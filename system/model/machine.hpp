@@ -24,10 +24,14 @@ inline constexpr uint16_t ERROR_ACCESS_DENIED = 0x05;
 inline constexpr uint16_t ERROR_READ_FAULT = 0x1E;
 
 struct MachineConfig {
-  std::string data;             // the file on standard input
-  bool stdin_console = false;   // standard input not redirected: the data is typed
-  bool stdout_file = false;     // standard output redirected to a file
-  uint8_t width = 80;           // columns: 40 is mode 1, any other width mode 3
+  std::string data;            // the file on standard input
+  bool stdin_console = false;  // standard input not redirected: the data is typed
+  bool stdout_file = false;    // standard output redirected to a file
+  uint8_t width = 80;          // columns: 40 is mode 1, any other width mode 3
+  // The byte at 0040:0084 of the BIOS data area: the rows less one on an EGA
+  // or later (24, 27, 42, 49 ...), 0 on an MDA or a CGA. The screen shows that
+  // many rows and one, or 25 where the byte is below 24 or FFh.
+  uint8_t bios_rows_byte = 24;
   dos::Version version{5, 0};   // below 2: DOS 1, which lacks the handle calls and 4Ch
   std::vector<Key> type_ahead;  // typed before the program started
   std::vector<Key> keys;        // pressed one by one whenever the program waits

@@ -95,9 +95,10 @@ namespace bios {
 VideoMode get_video_mode() {
   return after(machine().get_video_mode());
 }
-// No call on a PC, so none in the trace either.
+// No call on a PC, which reads the BIOS data area, so none in the trace
+// either.
 uint8_t screen_rows() {
-  return model::SCREEN_ROWS;
+  return machine().screen().rows();
 }
 void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
   machine().set_cursor(page, row, column), after_void();

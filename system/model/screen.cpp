@@ -2,8 +2,8 @@
 
 namespace model {
 
-Screen::Screen(uint8_t width)
-    : width_(width), cells_(SCREEN_ROWS * width, Cell{' ', BLANK_ATTRIBUTE}) {}
+Screen::Screen(uint8_t width, uint8_t rows)
+    : width_(width), rows_(rows), cells_(rows * width, Cell{' ', BLANK_ATTRIBUTE}) {}
 
 Cell* Screen::cell_at_cursor(uint16_t offset) {
   const unsigned index = cursor_.row * width_ + cursor_.column + offset;
@@ -32,7 +32,7 @@ void Screen::put_glyph(uint8_t character) {
 }
 
 void Screen::line_feed() {
-  if (cursor_.row + 1 < SCREEN_ROWS) {
+  if (cursor_.row + 1 < rows_) {
     ++cursor_.row;
     return;
   }

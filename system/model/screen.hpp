@@ -1,5 +1,6 @@
-// The PC's text screen: 25 rows of character and attribute cells, one
-// cursor, the BIOS cell writes and the console's teletype.
+// The PC's text screen: 25 rows of character and attribute cells, or more
+// in the EGA's and VGA's taller modes, one cursor, the BIOS cell writes and
+// the console's teletype.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +20,15 @@ struct Cursor {
   bool operator==(const Cursor&) const = default;
 };
 
-inline constexpr uint8_t SCREEN_ROWS = 25;
+inline constexpr uint8_t SCREEN_ROWS = 25;  // of every text mode of an MDA or a CGA
 inline constexpr uint8_t BLANK_ATTRIBUTE = 0x07;
 
 class Screen {
  public:
-  explicit Screen(uint8_t width);
+  explicit Screen(uint8_t width, uint8_t rows = SCREEN_ROWS);
 
   uint8_t width() const { return width_; }
+  uint8_t rows() const { return rows_; }
   const Cell& cell(uint8_t row, uint8_t column) const { return cells_[row * width_ + column]; }
   Cursor cursor() const { return cursor_; }
   unsigned bells() const { return bells_; }
@@ -46,7 +48,8 @@ class Screen {
   void line_feed();
 
   uint8_t width_;            // columns of the video mode, 1 to 255
-  std::vector<Cell> cells_;  // SCREEN_ROWS * width_, row by row
+  uint8_t rows_;             // 25 to 255
+  std::vector<Cell> cells_;  // rows_ * width_, row by row
   Cursor cursor_{0, 0};
   unsigned bells_ = 0;  // BEL bytes sounded
 };

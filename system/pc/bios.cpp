@@ -26,9 +26,17 @@ VideoMode get_video_mode() {
   return {low_byte(answer.ax), high_byte(answer.ax), high_byte(answer.bx)};
 }
 
-// A constant, so that the core's page length folds to 25 at link time.
+// Read from the BIOS data area, with no interrupt: EGA and later BIOSes
+// keep the rows less one in the byte at 0040:0084; MDA and CGA BIOSes,
+// whose text modes all have 25, leave it 0.
 uint8_t screen_rows() {
-  return 25;
+  uint8_t rows_less_one;
+  asm("pushw $0x40\n\t"
+      "popw %%fs\n\t"
+      "movb %%fs:0x84, %0"
+      : "=a"(rows_less_one));
+  const uint8_t rows = static_cast<uint8_t>(rows_less_one + 1);  // FFh gives 0
+  return rows < 25 ? 25 : rows;
 }
 
 void set_cursor(uint8_t page, uint8_t row, uint8_t column) {

@@ -9,8 +9,7 @@ import struct
 import subprocess
 import tempfile
 
-ROWS = 25
-SLOT_SIZE = 4096
+SLOT_SIZE = 8192
 HEADER = struct.Struct("<4sBBBBB3x")
 
 DOSBOX_CONFIG = """\
@@ -60,7 +59,7 @@ class DosboxUnavailable(Exception):
 class Screen:
     columns: int
     cursor: tuple  # (row, column)
-    cells: list  # ROWS rows of `columns` (character, attribute) pairs
+    cells: list  # 25 or more rows of `columns` (character, attribute) pairs
 
 
 @dataclasses.dataclass
@@ -79,6 +78,8 @@ class Case:
     keys: bytes = b""  # one key per key wait, or per key the console's line input reads
     type_ahead: bytes = b""  # keys in the BIOS buffer before the program starts
     video_mode: int = 3  # set before the run; 3 is 80x25 colour, 1 is 40x25
+    scan_lines: int = None  # selected before the mode: 1 is 350, for 43 rows with the 8x8 font
+    font: int = 0  # loaded after the mode: 0x11 8x14 (28 rows on a VGA), 0x12 8x8 (50)
     redirect_output: bool = False  # standard output to OUT.TXT
     dos_version: str = None  # "1 0": DOSBox reports DOS 1.0
     save_font: bool = False  # the video BIOS's 8x16 font to FONT.BIN
@@ -95,7 +96,8 @@ def case_file(case):
         return name.encode("ascii") + b"\0"
 
     return (
-        bytes([case.video_mode, len(case.type_ahead)])
+        bytes([case.video_mode, 0xFF if case.scan_lines is None else case.scan_lines, case.font,
+               len(case.type_ahead)])
         + key_words(case.type_ahead)
         + struct.pack("<H", len(case.keys))
         + key_words(case.keys)
@@ -114,11 +116,11 @@ def parse_results(data):
     screens = []
     for index in range(count):
         slot = data[HEADER.size + index * SLOT_SIZE :][:SLOT_SIZE]
-        columns, row, column = slot[0], slot[1], slot[2]
+        columns, row, column, rows = slot[0], slot[1], slot[2], slot[3]
         cells = [
             [(slot[4 + 2 * (r * columns + c)], slot[5 + 2 * (r * columns + c)])
              for c in range(columns)]
-            for r in range(ROWS)
+            for r in range(rows)
         ]
         screens.append(Screen(columns, (row, column), cells))
     return Run(exit_code, termination, screens, spare, bool(empty), {})

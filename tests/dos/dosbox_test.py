@@ -67,6 +67,13 @@ GLYPH_LINES, GLYPH_MARKS = marked_lines(
     (b"\x10" * 8 + mark).ljust(80, b"-"))
 
 
+# 100 numbered lines, for the taller text modes.
+LINES, LINE_MARKS = marked_lines(100, lambda mark: mark)
+
+# Mode 3 with the VGA's smaller fonts: (scan lines, font, rows).
+TALL_MODES = [(None, 0x11, 28), (1, 0x12, 43), (None, 0x12, 50)]
+
+
 # Typed at the console, standard input not redirected: 24 lines fill a page
 # (the pager counts the lines it shows, not their echo), one key goes on,
 # one line more, then a line that is only Ctrl-Z ends the input. Line 23,
@@ -167,6 +174,10 @@ CASES = {
     "glyph_lines": Case(
         dosbox.Case(input=GLYPH_LINES, keys=b" " * 5), ["--keys", " " * 5],
         [exit_code_is(0), every_line_seen(GLYPH_MARKS)]),
+    **{f"rows_{rows}": Case(
+        dosbox.Case(input=LINES, keys=b" " * 4, scan_lines=scan_lines, font=font),
+        ["--keys", " " * 4, "--rows", str(rows)], [exit_code_is(0), every_line_seen(LINE_MARKS)])
+       for scan_lines, font, rows in TALL_MODES},
     "type_ahead_thrown_away": Case(
         dosbox.Case(input=numbered_lines(30), keys=b" ", type_ahead=b"xyz"),
         ["--keys", " ", "--type-ahead", "xyz"], [exit_code_is(0), type_ahead_thrown_away]),

@@ -5,6 +5,10 @@
 ;
 ; The case file (binary, little-endian):
 ;   byte     video mode to set first, FFh to keep the current one
+;   byte     FFh, or the scan lines to select before the mode (INT 10h
+;            AH=12h BL=30h: 0 200, 1 350, 2 400)
+;   byte     0, or the ROM font to load after the mode (INT 10h AH=11h:
+;            11h 8x14, 12h 8x8), which gives the mode more rows
 ;   byte     number of keys typed ahead, then that many key words
 ;   word     number of keys to give at key reads, then that many key words
 ;   ASCIIZ   program to run (EXEC, no command tail)
@@ -21,17 +25,20 @@
 ;   byte number of screens, byte number of waits past the last key given,
 ;   byte 1 when the BIOS keyboard buffer is empty at the end, 3 bytes zero,
 ;   then the screens, SLOT_SIZE bytes each: byte columns, byte cursor row,
-;   byte cursor column, byte zero, then 25 rows of columns cells
+;   byte cursor column, byte rows, then that many rows of columns cells
 ;   (character, attribute). One screen per key wait, the last at the end;
 ;   keys read for a line of console input record none.
 
         cpu     8086
         org     100h
 
-SLOT_SIZE       equ     4096
-MAX_SCREENS     equ     15              ; all of them fit one write
+SLOT_SIZE       equ     8192            ; 80 columns of 50 rows and the slot's head
+SLOT_PARAGRAPHS equ     SLOT_SIZE / 16
+SLOT_SHIFT      equ     9               ; SLOT_PARAGRAPHS is 2^9
+MAX_SCREENS     equ     15
 ROWS            equ     25
 BIOS_DATA       equ     40h
+VIDEO_ROWS      equ     84h             ; the rows less one, on an EGA or later
 KEY_HEAD        equ     1Ah
 KEY_TAIL        equ     1Ch
 VIDEO_COLUMNS   equ     4Ah
@@ -118,6 +125,10 @@ read_case:
         lodsb
         mov     [video_mode], al
         lodsb
+        mov     [scan_lines], al
+        lodsb
+        mov     [font], al
+        lodsb
         mov     [type_ahead_count], al
         mov     [type_ahead_keys], si
         call    skip_words
@@ -152,12 +163,24 @@ skip_string:
         ret
 
 set_video_mode:
-        mov     al, [video_mode]
+        mov     al, [scan_lines]
         cmp     al, 0FFh
-        je      .keep
+        je      .mode
+        mov     ah, 12h
+        mov     bl, 30h
+        int     10h
+.mode:  mov     al, [video_mode]
+        cmp     al, 0FFh
+        je      .font
         xor     ah, ah
         int     10h
-.keep:  ret
+.font:  mov     al, [font]
+        or      al, al
+        jz      .done
+        mov     ah, 11h
+        xor     bl, bl
+        int     10h
+.done:  ret
 
 ; Saves the 256 characters of the video BIOS's 8x16 font, 16 bytes each.
 save_font:
@@ -356,11 +379,12 @@ take_snapshot:
         cmp     al, MAX_SCREENS
         jae     .full
         inc     byte [screen_count]
-        mov     es, [screens_segment]
         xor     ah, ah
-        mov     cl, 12                  ; SLOT_SIZE is 2^12
+        mov     cl, SLOT_SHIFT
         shl     ax, cl
-        mov     di, ax
+        add     ax, [screens_segment]
+        mov     es, ax                  ; a segment of its own for each slot
+        xor     di, di
         mov     ax, BIOS_DATA
         mov     ds, ax
         mov     al, [VIDEO_COLUMNS]
@@ -368,10 +392,15 @@ take_snapshot:
         mov     ax, [CURSOR_PAGE_0]     ; AL column, AH row
         xchg    al, ah
         stosw
-        xor     al, al
+        ; An MDA's or a CGA's BIOS leaves the rows byte 0: 25 rows.
+        mov     cl, [VIDEO_ROWS]
+        inc     cl
+        cmp     cl, ROWS
+        jae     .rows
+        mov     cl, ROWS
+.rows:  mov     al, cl
         stosb
         mov     al, [VIDEO_COLUMNS]
-        mov     cl, ROWS
         mul     cl
         mov     cx, ax                  ; cells
         mov     si, [VIDEO_START]
@@ -449,19 +478,25 @@ write_results:
         mov     dx, header
         int     21h
         jc      fail
-        mov     al, [screen_count]
-        xor     ah, ah
-        mov     cx, SLOT_SIZE
-        mul     cx
-        mov     cx, ax
+        mov     cl, [screen_count]
+        xor     ch, ch
+        mov     dx, [screens_segment]
+        jcxz    .close
+.slot:  push    cx
+        push    dx
         push    ds
-        mov     ds, [screens_segment]
+        mov     ds, dx
         xor     dx, dx
+        mov     cx, SLOT_SIZE
         mov     ah, 40h
         int     21h
         pop     ds
+        pop     dx
+        pop     cx
         jc      fail
-        mov     ah, 3Eh
+        add     dx, SLOT_PARAGRAPHS
+        loop    .slot
+.close: mov     ah, 3Eh
         int     21h
         ret
 
@@ -495,6 +530,8 @@ screens_segment resw    1
 saved_sp        resw    1
 font_handle     resw    1
 video_mode      resb    1
+scan_lines      resb    1
+font            resb    1
 type_ahead_count resb   1
 type_ahead_keys resw    1
 keys            resw    1

@@ -21,8 +21,8 @@ def glyph(character):
 @dataclasses.dataclass
 class Block:
     title: str  # "pause N" or "end"
-    rows: list  # 25 strings
-    bottom_attributes: list  # attributes of row 24
+    rows: list  # 25 strings, or more on a taller screen
+    bottom_attributes: list  # attributes of the bottom row
     cursor: tuple  # (row, column)
 
 
@@ -38,11 +38,14 @@ def parse_sim(output):
     blocks, index = [], 0
     while index < len(lines) and lines[index].startswith("== "):
         title = lines[index].strip("= ")
-        rows = lines[index + 1 : index + 26]
-        attributes = lines[index + 26].split(":", 1)[1].split()
-        row, column = lines[index + 27].split(":", 1)[1].strip().split(",")
+        end = index + 1
+        while not (lines[end].startswith("row ") and " attributes:" in lines[end]):
+            end += 1
+        rows = lines[index + 1 : end]
+        attributes = lines[end].split(":", 1)[1].split()
+        row, column = lines[end + 1].split(":", 1)[1].strip().split(",")
         blocks.append(Block(title, rows, [int(a, 16) for a in attributes], (int(row), int(column))))
-        index += 28
+        index = end + 2
     return blocks, [line for line in lines[index:] if line]
 
 

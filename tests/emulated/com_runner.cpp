@@ -19,6 +19,7 @@ constexpr uint16_t IMAGE_OFFSET = 0x100;
 constexpr uint16_t STACK_TOP = 0xFFFE;
 constexpr uint32_t MEMORY_SIZE = 0x100000;
 constexpr uint32_t CARRY = 1;
+constexpr uint32_t BIOS_ROWS_BYTE = 0x484;  // 0040:0084
 
 // The registers an interrupt handler reads and writes, by their x86 names.
 class Registers {
@@ -198,6 +199,11 @@ void write_psp(uc_engine* cpu) {
   uc_mem_write(cpu, PROGRAM_BASE, psp, sizeof psp);
 }
 
+// What the video BIOS keeps in its data area and the program reads there.
+void write_bios_data(uc_engine* cpu, const model::MachineConfig& config) {
+  uc_mem_write(cpu, BIOS_ROWS_BYTE, &config.bios_rows_byte, 1);
+}
+
 // The registers as DOS leaves them for a .COM program; the rest cleared, so
 // that nothing of an earlier run carries over.
 void start_registers(uc_engine* cpu) {
@@ -235,12 +241,13 @@ class Cpu {
   Cpu(const Cpu&) = delete;
   Cpu& operator=(const Cpu&) = delete;
 
-  void run(const std::vector<uint8_t>& image, ComRun& run, uint64_t budget) {
+  void run(const std::vector<uint8_t>& image, const model::MachineConfig& config, ComRun& run,
+           uint64_t budget) {
     emulation_.machine = &run.machine;
     emulation_.instructions = 0;
     emulation_.budget = budget;
     emulation_.fault.clear();
-    load(image);
+    load(image, config);
     const uc_err error = uc_emu_start(engine_, PROGRAM_BASE + IMAGE_OFFSET, MEMORY_SIZE, 0, 0);
     if (error != UC_ERR_OK) emulation_.fail(std::string("CPU fault: ") + uc_strerror(error));
     if (!run.machine.ended()) emulation_.fail("the program ran off its end");
@@ -251,12 +258,13 @@ class Cpu {
   }
 
  private:
-  // A fresh program segment: zeros, the PSP, the image.
-  void load(const std::vector<uint8_t>& image) {
+  // A fresh program segment: zeros, the PSP, the image; and the BIOS data.
+  void load(const std::vector<uint8_t>& image, const model::MachineConfig& config) {
     uint8_t* segment = memory_.data() + PROGRAM_BASE;
     std::memset(segment, 0, 0x10000);
     std::memcpy(segment + IMAGE_OFFSET, image.data(), image.size());
     write_psp(engine_);
+    write_bios_data(engine_, config);
     if (image != loaded_) {
       // Code translated for another image must not run for this one.
       uc_ctl_remove_cache(engine_, PROGRAM_BASE, PROGRAM_BASE + 0x10000);
@@ -288,7 +296,7 @@ ComRun run_com(const std::vector<uint8_t>& image, const model::MachineConfig& co
     return run;
   }
   static Cpu cpu;
-  cpu.run(image, run, budget);
+  cpu.run(image, config, run, budget);
   return run;
 }
 
