@@ -16,10 +16,10 @@ VideoMode get_video_mode() {
 }
 
 uint8_t screen_rows() {
-  // The terminal's, read at start with the width; a taller terminal shows
-  // the 25 rows of the BIOS screen on its bottom rows.
-  return static_cast<uint8_t>(state.size.rows > posix::BIOS_ROWS ? posix::BIOS_ROWS
-                                                                 : state.size.rows);
+  // The terminal's (or LINES), read at start with the width; a taller
+  // terminal shows the 25 rows of the BIOS screen on its bottom rows.
+  const int rows = state.size.page_rows;
+  return static_cast<uint8_t>(rows > posix::BIOS_ROWS ? posix::BIOS_ROWS : rows);
 }
 
 void set_cursor(uint8_t /*page*/, uint8_t row, uint8_t column) {

@@ -52,10 +52,13 @@ struct TerminalPart {
   int found_input_flags = UNKNOWN;        // the data's file status flags as found, while changed
 };
 
-// Written by terminal/size.cpp: the terminal's size.
+// Written by terminal/size.cpp: the terminal's size, and the one the page
+// is made for, which LINES and COLUMNS may set.
 struct SizePart {
   int rows = BIOS_ROWS;       // terminal rows, as last asked
   int columns = 80;           // terminal columns, as last asked
+  int page_rows = BIOS_ROWS;  // LINES, or the terminal's rows
+  int page_columns = 80;      // COLUMNS, or the terminal's columns
   uint8_t screen_width = 80;  // the BIOS mode's columns, fixed at start
 };
 

@@ -75,7 +75,7 @@ std::string unique_path(const char* what) {
          std::to_string(serial++) + "-" + what;
 }
 
-// The program's environment: the test's, with the session's terminal type
+// The program's environment: the test's, with the session's terminal type, size
 // and locale, then the session's own changes.
 std::vector<std::string> program_environment(const std::optional<std::string>& terminal_type,
                                              const std::optional<std::string>& locale,
@@ -83,8 +83,10 @@ std::vector<std::string> program_environment(const std::optional<std::string>& t
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
+    // LINES and COLUMNS would stand for the session's size.
     if (variable.rfind("TERM=", 0) == 0 || variable.rfind("LANG=", 0) == 0 ||
-        variable.rfind("LC_", 0) == 0)
+        variable.rfind("LC_", 0) == 0 || variable.rfind("LINES=", 0) == 0 ||
+        variable.rfind("COLUMNS=", 0) == 0)
       continue;
     variables.push_back(variable);
   }

@@ -6,6 +6,7 @@
 #include "system/posix/screen/plain_terminal.hpp"
 #include "system/posix/screen/sequences.hpp"
 #include "system/posix/state.hpp"
+#include "system/posix/terminal/size.hpp"
 
 namespace posix {
 
@@ -76,10 +77,10 @@ int end_of_stretch(int row, int cell, int end) {
 }
 
 // Draws `count` cells of BIOS row `row` from `column` on, as far as the
-// terminal is wide.
+// page is drawn.
 void draw_cells(int row, int column, int count) {
   const int on_terminal = terminal_row(row);
-  const int end = min(min(column + count, state.size.columns), BIOS_COLUMNS);
+  const int end = min(min(column + count, drawn_columns()), BIOS_COLUMNS);
   if (on_terminal < 0) return;
   for (int cell = column; cell < end;) {
     move_cursor(on_terminal, cell);
@@ -173,7 +174,7 @@ void settle_cursor() {
   }
   draw_dirty_cells();
   const int row = terminal_row(screen.row);
-  move_cursor(row < 0 ? 0 : row, min(screen.column, state.size.columns - 1));
+  move_cursor(row < 0 ? 0 : row, min(screen.column, drawn_columns() - 1));
   select_rendition(NORMAL_ATTRIBUTE);
 }
 

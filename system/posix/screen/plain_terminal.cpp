@@ -4,16 +4,18 @@
 #include "system/posix/screen/output.hpp"
 #include "system/posix/screen/sequences.hpp"
 #include "system/posix/state.hpp"
+#include "system/posix/terminal/size.hpp"
 
 namespace posix {
 
 namespace {
 
 // The row's written cells up to its last character, as far as the
-// terminal is wide; 0 for a blank row.
+// page is drawn; 0 for a blank row.
 int text_length(int row) {
   const int written = state.screen.written_end[row];
-  int end = written < state.size.columns ? written : state.size.columns;
+  const int columns = drawn_columns();
+  int end = written < columns ? written : columns;
   while (end > 0 && state.screen.cells[row][end - 1].character == ' ') --end;
   return end;
 }

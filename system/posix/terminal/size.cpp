@@ -1,5 +1,6 @@
 #include "system/posix/terminal/size.hpp"
 
+#include <stdlib.h>
 #include <sys/ioctl.h>
 
 #include "system/posix/ending/notes.hpp"
@@ -9,12 +10,30 @@ namespace posix {
 
 namespace {
 
+// Far beyond any terminal, and within the counts' reach.
+constexpr int LARGEST_SIZE = 9999;
+
+// The value of `name` when it is a positive decimal number, else `otherwise`.
+int size_from_environment(const char* name, int otherwise) {
+  const char* value = getenv(name);
+  if (value == nullptr || *value == '\0') return otherwise;
+  int number = 0;
+  for (const char* digit = value; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9') return otherwise;
+    number = number * 10 + (*digit - '0');
+    if (number > LARGEST_SIZE) number = LARGEST_SIZE;
+  }
+  return number > 0 ? number : otherwise;
+}
+
 // A terminal that cannot say counts as 80 by 25.
 void ask_size() {
   winsize size{};
   const bool known = ioctl(state.terminal.out, TIOCGWINSZ, &size) == 0;
   state.size.rows = known && size.ws_row != 0 ? size.ws_row : BIOS_ROWS;
   state.size.columns = known && size.ws_col != 0 ? size.ws_col : 80;
+  state.size.page_rows = size_from_environment("LINES", state.size.rows);
+  state.size.page_columns = size_from_environment("COLUMNS", state.size.columns);
 }
 
 }  // namespace
@@ -22,8 +41,8 @@ void ask_size() {
 void measure_size_at_start() {
   take_resize_note();
   ask_size();
-  state.size.screen_width =
-      static_cast<uint8_t>(state.size.columns > 255 ? 255 : state.size.columns);
+  const int width = state.size.page_columns;
+  state.size.screen_width = static_cast<uint8_t>(width > 255 ? 255 : width);
 }
 
 bool ask_size_if_resized() {
