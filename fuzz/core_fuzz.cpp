@@ -1,6 +1,7 @@
 // The pager on the simulated PC under random machines, keys and data. Every
 // run must end by itself, end the way its input says, show exactly the bytes
 // the paging rules give, and pause in exactly the same way every time.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -118,9 +119,15 @@ void observe(const model::Machine& machine) {
 // ---- the finished run --------------------------------------------------------
 
 struct Paging {
-  std::string displayed;       // the bytes of every display output call
-  std::vector<size_t> pauses;  // display outputs made before each key wait
+  std::string displayed;            // the bytes of every display output call
+  std::vector<size_t> pauses;       // display outputs made before each key wait
+  bool ctrl_c_handed_over = false;  // the key read gave 03h, and the program ended on it
 };
+
+// After a key read that gives Ctrl-C: the end DOS would have made of it.
+const std::vector<std::string> CTRL_C_END = {"display_output 5E", "display_output 43",
+                                             "display_output 0D", "display_output 0A",
+                                             "terminate_with_return_code 1"};
 
 // Checks the calls after start-up, where only reads, outputs and pauses may
 // come, each pause with exactly the banner calls on the bottom row.
@@ -146,6 +153,14 @@ Paging read_paging(const std::vector<std::string>& trace, size_t first, uint8_t 
       require(i < trace.size() && starts_with(trace[i], "flush_and_read_key"),
               "the banner is followed by the key wait");
       paging.pauses.push_back(paging.displayed.size());
+      if (trace[i] == "flush_and_read_key -> 03") {
+        require(std::equal(CTRL_C_END.begin(), CTRL_C_END.end(), trace.begin() + i + 1,
+                           trace.begin() + std::min(trace.size(), i + 1 + CTRL_C_END.size())) &&
+                    i + 1 + CTRL_C_END.size() <= trace.size(),
+                "a Ctrl-C handed over at the banner ends the program with ^C and status 1");
+        paging.ctrl_c_handed_over = true;
+        break;
+      }
       ++i;
       if (i < trace.size() && starts_with(trace[i], "end ")) break;
       require(i + 1 < trace.size() && trace[i] == clear_cursor && trace[i + 1] == CLEAR_ROW,
@@ -209,8 +224,14 @@ void check_display(const Paging& paging, const fuzz::ExpectedDisplay& expected, 
 }
 
 void check_end(const model::Machine& machine, const fuzz::MachineInput& input,
-               const fuzz::ExpectedDisplay& expected) {
+               const fuzz::ExpectedDisplay& expected, const Paging& paging) {
   const model::End end = machine.end();
+  if (paging.ctrl_c_handed_over) {
+    require(input.config.key_read_passes_ctrl_c,
+            "a key read gives 03h only where it passes Ctrl-C");
+    require(machine.handle2_bytes().empty(), "nothing on standard error at a Ctrl-C");
+    return;
+  }
   const bool binding_fault = input.switches & fuzz::BINDING_FAULTS;
   const bool input_done = expected.reaches_end_mark || watch.read_zero;
   if (end.kind == EndKind::Status) {
@@ -253,8 +274,8 @@ void check_run(const model::Machine& machine, const fuzz::MachineInput& input) {
   const Paging paging =
       read_paging(machine.trace(), start_length(machine.trace()), status_row(machine.screen()));
   const fuzz::ExpectedDisplay expected = fuzz::expected_display(watch.read, config.width);
-  check_display(paging, expected, end.kind == EndKind::Status);
-  check_end(machine, input, expected);
+  check_display(paging, expected, end.kind == EndKind::Status && !paging.ctrl_c_handed_over);
+  check_end(machine, input, expected, paging);
 }
 
 // More calls than any correct run can make: start and end, a read and two

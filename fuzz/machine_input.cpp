@@ -57,6 +57,7 @@ MachineInput decode_machine_input(const uint8_t* bytes, size_t size) {
   if (input.switches & SWITCH_READ_ERROR) config.read_error_after_blocks = read_after;
   const uint8_t more = input.switches & SWITCH_MORE ? reader.byte() : 0;
   if (more & MORE_ROWS) config.bios_rows_byte = reader.byte();
+  config.key_read_passes_ctrl_c = more & MORE_KEY_READ_PASSES_CTRL_C;
   config.type_ahead = reader.keys(reader.byte() % MAX_TYPE_AHEAD);
   config.keys = reader.keys(reader.byte());
   const size_t timed = reader.byte() % MAX_TIMED;

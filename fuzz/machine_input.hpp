@@ -33,6 +33,7 @@ inline constexpr uint8_t SWITCH_READ_ERROR = 0x40;
 inline constexpr uint8_t SWITCH_MORE = 0x80;
 
 inline constexpr uint8_t MORE_ROWS = 0x01;
+inline constexpr uint8_t MORE_KEY_READ_PASSES_CTRL_C = 0x02;
 
 // The faults that stop the console binding whenever they are on.
 inline constexpr uint8_t BINDING_FAULTS =

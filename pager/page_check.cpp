@@ -1,3 +1,4 @@
+#include "pager/page_loop.hpp"
 #include "pager/pager_state.hpp"
 #include "pager/texts.hpp"
 #include "system/bios.hpp"
@@ -25,12 +26,23 @@ void clear_banner() {
   bios::write_char_attr(VIDEO_PAGE, ' ', NORMAL_ATTRIBUTE, BANNER_LENGTH);
 }
 
+// A console read that hands Ctrl-C over rather than acting on it (DOSBox's):
+// the program ends as DOS would have ended it, with ^C on a line of its own.
+[[noreturn, gnu::cold]] void end_by_ctrl_c() {
+  dos::display_output('^');
+  dos::display_output('C');
+  dos::display_output(CR);
+  dos::display_output(LF);
+  terminate(1);
+}
+
 // Once a page: cold, so that the byte loop is laid out around it. Not kept
 // out of line: a call the compiler cannot see into would make it keep the
 // counters in memory for every byte.
 [[gnu::cold]] void pause() {
   show_banner();
-  dos::flush_and_read_key();  // Ctrl-C here ends the program through DOS
+  // Ctrl-C here ends the program through DOS, where DOS acts on it.
+  if (dos::flush_and_read_key() == CTRL_C) end_by_ctrl_c();
   clear_banner();
 }
 
@@ -38,9 +50,11 @@ void clear_banner() {
 
 PageVerdict page_check(uint8_t byte) {
   if (pager_state.line_count < pager_state.page_length) return PageVerdict::Next;
-  pause();
+  // Before the pause, whose Ctrl-C end would otherwise have to keep the old
+  // counts through the banner's calls.
   pager_state.column = 0;
   pager_state.line_count = 1;
+  pause();
   return byte == LF ? PageVerdict::Next : PageVerdict::Again;
 }
 

@@ -28,6 +28,7 @@ inline constexpr uint8_t LF = 0x0A;
 inline constexpr uint8_t FF = 0x0C;
 inline constexpr uint8_t CR = 0x0D;
 inline constexpr uint8_t CTRL_Z = 0x1A;
+inline constexpr uint8_t CTRL_C = 0x03;
 inline constexpr uint8_t FIRST_PRINTABLE = 0x20;
 
 struct PagerState {

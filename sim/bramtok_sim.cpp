@@ -20,7 +20,8 @@ constexpr int STILL_WAITING_EXIT = 3;  // the keys ran out before the program en
 
 constexpr char USAGE[] =
     "usage: bramtok-sim [--width 40|80] [--rows 25..255] [--dos MAJOR.MINOR] [--stdout-file]\n"
-    "                   [--console-input] [--keys KEYS] [--type-ahead KEYS] [--trace] [FILE]\n";
+    "                   [--console-input] [--keys KEYS] [--type-ahead KEYS]\n"
+    "                   [--key-read-passes-ctrl-c] [--trace] [FILE]\n";
 
 struct Options {
   model::MachineConfig config;
@@ -81,6 +82,8 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.config.stdout_file = true;
     } else if (option == "--console-input") {
       options.config.stdin_console = true;
+    } else if (option == "--key-read-passes-ctrl-c") {
+      options.config.key_read_passes_ctrl_c = true;
     } else if (option == "--width" && has_value) {
       const std::string width = argv[++i];
       if (width != "40" && width != "80") return false;

@@ -445,6 +445,22 @@ std::vector<Scenario> build() {
                    },
                    ON_A_TERMINAL});
 
+  // DOSBox's console read hands Ctrl-C over as 03h: the program ends as
+  // DOS does when it acts on it, ^C and a new line after the banner, with
+  // status 1 rather than the next page.
+  table.push_back({"ctrl_c_handed_over_at_the_banner",
+                   modified(with_data(lines(1, 30), {model::CTRL_C}),
+                            [](MachineConfig& config) { config.key_read_passes_ctrl_c = true; }),
+                   STATUS_1, 1, "", "", [](const Machine& machine) {
+                     const auto& trace = machine.trace();
+                     const std::vector<std::string> tail(trace.end() - 7, trace.end());
+                     EXPECT_EQ(tail, join({{"flush_and_read_key -> 03"},
+                                           output_calls("^C\r\n"),
+                                           {"terminate_with_return_code 1", "end status 1"}}));
+                     EXPECT_EQ(row(machine.screen(), 22), BANNER + "^C");
+                     EXPECT_EQ(machine.screen().cursor(), (model::Cursor{24, 0}));
+                   }});
+
   table.push_back({"ctrl_break_at_the_banner", with_data(lines(1, 30), {model::CTRL_BREAK}), CTRL_C,
                    1, "", "", nullptr});
 

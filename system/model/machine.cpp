@@ -34,6 +34,7 @@ Machine::Machine(const MachineConfig& config)
       keyboard_(config.type_ahead, config.keys, config.keys_during_output),
       console_missing_(config.console_missing),
       closes_fail_(config.closes_fail),
+      key_read_passes_ctrl_c_(config.key_read_passes_ctrl_c),
       read_error_after_blocks_(config.read_error_after_blocks),
       call_budget_(config.call_budget),
       data_(config.data) {
@@ -279,7 +280,7 @@ uint8_t Machine::flush_and_read_key() {
   uint8_t key = 0;
   const auto file = file_of(dos::STANDARD_INPUT);
   if (file && files_[*file].device == Device::Console) {
-    const auto pressed = read_key_or_end();
+    const auto pressed = read_key_or_end(key_read_passes_ctrl_c_);
     if (!pressed) return 0;
     key = static_cast<uint8_t>(*pressed);
   } else if (file && files_[*file].device == Device::DataFile) {
@@ -312,11 +313,11 @@ void Machine::end_by_break() {
   finish(EndKind::CtrlC);
 }
 
-std::optional<Key> Machine::read_key_or_end() {
+std::optional<Key> Machine::read_key_or_end(bool passing_ctrl_c) {
   const auto key = keyboard_.read();
   if (!key) {
     finish(EndKind::WaitingForKey);
-  } else if (is_break(*key)) {
+  } else if (is_break(*key) && !(passing_ctrl_c && *key == CTRL_C)) {
     end_by_break();
     return std::nullopt;
   }

@@ -40,6 +40,9 @@ struct MachineConfig {
   bool handle_table_full = false;  // fault: every free handle taken before start
   bool console_missing = false;    // fault: no device answers to "CON"
   bool closes_fail = false;        // fault: close reports an invalid handle and frees nothing
+  // The key wait's console read hands Ctrl-C over as 03h and does not act on
+  // it, as DOSBox's does.
+  bool key_read_passes_ctrl_c = false;
   std::optional<unsigned> read_error_after_blocks;  // fault: reads fail after this many
   size_t call_budget = 20'000'000;                  // a run-away guard
 };
@@ -117,7 +120,7 @@ class Machine {
   void output_to(dos::Handle handle, uint8_t byte);
   bool check_break();
   void end_by_break();
-  std::optional<Key> read_key_or_end();
+  std::optional<Key> read_key_or_end(bool passing_ctrl_c = false);
   uint16_t read_data(uint8_t* buffer, uint16_t count);
   uint16_t read_console_line(uint8_t* buffer, uint16_t count);
 
@@ -126,6 +129,7 @@ class Machine {
   Keyboard keyboard_;
   bool console_missing_;
   bool closes_fail_;
+  bool key_read_passes_ctrl_c_;
   std::optional<unsigned> read_error_after_blocks_;
   size_t call_budget_;
 

@@ -105,8 +105,11 @@ def ctrl_z_echoed_as_its_glyph(blocks):
 
 
 class Case:
-    def __init__(self, dos_case, sim_options, checks=(), sim_ending=None, as_dosbox_shows=None):
+    def __init__(self, dos_case, sim_options, checks=(), sim_ending=None, as_dosbox_shows=None,
+                 banner_left=False):
         self.dos_case = dos_case
+        # The run ends at the banner, which stays and scrolls up with the ^C.
+        self.banner_left = banner_left
         self.sim_options = sim_options
         self.checks = checks
         # bramtok-sim's last line when it differs from DOSBox's on purpose.
@@ -178,6 +181,10 @@ CASES = {
         dosbox.Case(input=LINES, keys=b" " * 4, scan_lines=scan_lines, font=font),
         ["--keys", " " * 4, "--rows", str(rows)], [exit_code_is(0), every_line_seen(LINE_MARKS)])
        for scan_lines, font, rows in TALL_MODES},
+    # DOSBox's console read hands Ctrl-C over instead of acting on it.
+    "ctrl_c_at_the_banner": Case(
+        dosbox.Case(input=numbered_lines(100), keys=b"\x03"),
+        ["--keys", "\\x03", "--key-read-passes-ctrl-c"], [exit_code_is(1)], banner_left=True),
     "type_ahead_thrown_away": Case(
         dosbox.Case(input=numbered_lines(30), keys=b" ", type_ahead=b"xyz"),
         ["--keys", " ", "--type-ahead", "xyz"], [exit_code_is(0), type_ahead_thrown_away]),
@@ -214,6 +221,8 @@ def problems_of(case, run, sim, data):
                 for number, screen in enumerate(run.screens[:-1], 1)]
     recorded.append(screen_text.from_screen("end", run.screens[-1]))
     for block, screen in zip(recorded, run.screens):
+        if block.title == "end" and case.banner_left:
+            continue
         if any(attribute != 0x07 for row in screen.cells[:-1] for _, attribute in row):
             problems.append(f"{block.title}: rows 0-23 hold an attribute other than 07")
     if os.path.exists(sim):
