@@ -1,5 +1,6 @@
 #include "pager/page_loop.hpp"
 #include "pager/pager_state.hpp"
+#include "pager/screen_size.hpp"
 #include "pager/texts.hpp"
 #include "system/bios.hpp"
 #include "system/dos.hpp"
@@ -55,6 +56,9 @@ PageVerdict page_check(uint8_t byte) {
   pager_state.column = 0;
   pager_state.line_count = 1;
   pause();
+  // The next page is counted at the size the screen has now; the one just
+  // shown was counted at the old one.
+  if (bios::screen_resized()) measure_screen();
   return byte == LF ? PageVerdict::Next : PageVerdict::Again;
 }
 

@@ -35,7 +35,7 @@ struct PagerState {
   uint8_t line_count;     // current line of the page, from 1; the page is full at page_length
   uint8_t column;         // own count of the place on the line, modulo 256, not the cursor
   uint8_t page_length;    // line_count at which the banner is shown
-  uint8_t screen_width;   // character columns of the video mode at start
+  uint8_t screen_width;   // character columns of the video mode, as last measured
   uint8_t status_row;     // the banner's: the bottom row of a screen of 25 rows or more
   uint16_t input_handle;  // duplicate of the inherited standard input
   uint8_t input_buffer[READ_BLOCK_SIZE];  // the block last read

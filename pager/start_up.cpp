@@ -1,5 +1,6 @@
 #include "pager/page_loop.hpp"
 #include "pager/pager_state.hpp"
+#include "pager/screen_size.hpp"
 #include "pager/texts.hpp"
 #include "system/bios.hpp"
 #include "system/dos.hpp"
@@ -37,17 +38,6 @@ void bind_console() {
   open_console(dos::Access::Write, dos::STANDARD_OUTPUT);
 }
 
-// On a screen lower than a PC's the page is one line advance less than its
-// rows, so that the page's first line is still in view at the banner. The
-// byte taken again at the start of a page must not fill it again: one line
-// advance is too few, and two on a screen of one column, where that byte
-// closes a line by itself.
-uint8_t page_length_for(uint8_t rows, uint8_t width) {
-  if (rows >= PAGE_LENGTH) return PAGE_LENGTH;
-  const uint8_t least = width == 1 ? MIN_PAGE_LENGTH + 1 : MIN_PAGE_LENGTH;
-  return rows < least ? least : rows;
-}
-
 }  // namespace
 
 void start_up() {
@@ -58,12 +48,7 @@ void start_up() {
     terminate(1);
   }
   bind_console();
-  pager_state.screen_width = bios::get_video_mode().columns;
-  const uint8_t rows = bios::screen_rows();
-  pager_state.page_length = page_length_for(rows, pager_state.screen_width);
-  // On a taller screen a page is still 24 line advances: the text goes on
-  // from the row after it, and the banner must not lie over that row.
-  pager_state.status_row = rows > PAGE_LENGTH ? static_cast<uint8_t>(rows - 1) : STATUS_ROW;
+  measure_screen();
   page_loop();
 }
 

@@ -20,6 +20,12 @@ VideoMode get_video_mode();
 // fewer.
 uint8_t screen_rows();
 
+// Not an INT 10h service: whether the screen's size may have changed since
+// the pager last asked for its mode and rows. A PC's text mode stays as it
+// is while the pager runs, so its answer is a constant and costs it nothing;
+// a terminal window can be resized at any time.
+bool screen_resized();
+
 // 02h: set cursor position on `page`.
 void set_cursor(uint8_t page, uint8_t row, uint8_t column);
 

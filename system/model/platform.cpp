@@ -100,6 +100,10 @@ VideoMode get_video_mode() {
 uint8_t screen_rows() {
   return machine().screen().rows();
 }
+// The simulated PC's mode never changes under the program; no call either.
+bool screen_resized() {
+  return false;
+}
 void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
   machine().set_cursor(page, row, column), after_void();
 }

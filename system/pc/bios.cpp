@@ -39,6 +39,11 @@ uint8_t screen_rows() {
   return rows < 25 ? 25 : rows;
 }
 
+// A constant too: the check after each pause folds away at link time.
+bool screen_resized() {
+  return false;
+}
+
 void set_cursor(uint8_t page, uint8_t row, uint8_t column) {
   call({.ah = 0x02, .bh = page, .dx = word(row, column)});
 }

@@ -5,21 +5,26 @@
 #include "system/posix/screen/cells.hpp"
 #include "system/posix/screen/text.hpp"
 #include "system/posix/state.hpp"
+#include "system/posix/terminal/size.hpp"
 
 namespace bios {
 
 using posix::state;
 
 VideoMode get_video_mode() {
-  // Mode 3, colour text; the columns are the terminal's, read at start.
+  // Mode 3, colour text; the columns are the terminal's, as last taken.
   return VideoMode{3, state.size.screen_width, 0};
 }
 
 uint8_t screen_rows() {
-  // The terminal's (or LINES), read at start with the width; a taller
+  // The terminal's (or LINES), as last asked; a taller
   // terminal shows the 25 rows of the BIOS screen on its bottom rows.
   const int rows = state.size.page_rows;
   return static_cast<uint8_t>(rows > posix::BIOS_ROWS ? posix::BIOS_ROWS : rows);
+}
+
+bool screen_resized() {
+  return posix::take_new_mode_size();
 }
 
 void set_cursor(uint8_t /*page*/, uint8_t row, uint8_t column) {

@@ -59,7 +59,8 @@ struct SizePart {
   int columns = 80;           // terminal columns, as last asked
   int page_rows = BIOS_ROWS;  // LINES, or the terminal's rows
   int page_columns = 80;      // COLUMNS, or the terminal's columns
-  uint8_t screen_width = 80;  // the BIOS mode's columns, fixed at start
+  uint8_t screen_width = 80;  // the BIOS mode's columns, taken at start and after a resize
+  bool mode_behind = false;   // the size changed since screen_width was taken
 };
 
 // Written by ending/notes.hpp: what the signal handlers noted for the main

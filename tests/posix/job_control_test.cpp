@@ -128,6 +128,34 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizedWhileStopped,
                            return std::string(info.param.name);
                          });
 
+// Stopped at the third banner, resized, continued: the pages after the
+// next pause are counted at the new size, and no line scrolls away unseen.
+TEST(JobControl, ResizedWhileStoppedThePagesAfterAreCountedAtTheNewSize) {
+  SKIP_WITHOUT_SHELL();
+  constexpr int LINES = 150;
+  ShellSession shell(24, 80);
+  const std::string text = shell.path("marked");
+  std::ofstream(text) << marked_lines(LINES);
+  MarksSeen seen;
+  ASSERT_TRUE(shell.run(BRAMTOK + " < " + text));
+  for (int pause = 1; pause <= 3; ++pause) {
+    ASSERT_TRUE(shell.wait_for_pause(pause));
+    seen.look_at(shell.screen());
+    if (pause < 3) shell.type("x");
+  }
+  shell.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(shell.wait_for_stop() && shell.wait_for_prompt());
+  shell.resize(20, 60);
+  ASSERT_TRUE(shell.run("fg"));
+  while (shell.wait_for_pause_or_end(shell.pauses_seen() + 1)) {
+    seen.look_at(shell.screen());
+    shell.type("x");
+  }
+  ASSERT_TRUE(shell.wait_for_prompt());
+  seen.look_at(shell.screen());
+  EXPECT_EQ(seen.never_seen(LINES), 0) << shell.dump();
+}
+
 TEST(JobControl, SettingsChangedWhileStoppedAreTheOnesKeptAndRestored) {
   SKIP_WITHOUT_SHELL();
   ShellSession shell(25, 80);

@@ -217,6 +217,24 @@ bool ShellSession::wait_for_pause(int count) {
   return paused;
 }
 
+bool ShellSession::wait_for_pause_or_end(int count) {
+  bool paused = false;
+  const bool settled = wait_until([&] {
+    const pid_t pid = program();
+    paused =
+        pauses_seen_ >= count && pid > 0 && foreground() == getpgid(pid) && waits_on_terminal(pid);
+    return paused || pid < 0;
+  });
+  if (!settled) ADD_FAILURE() << "neither pause " << count << " nor an end\n" << dump();
+  return paused;
+}
+
+std::vector<std::string> ShellSession::screen() const {
+  std::vector<std::string> rows;
+  for (int r = 0; r < rows_; ++r) rows.push_back(row(r));
+  return rows;
+}
+
 bool ShellSession::wait_for_stop(long switches) {
   const bool stopped = wait_until([&] {
     const pid_t pid = program();

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct VTerm;
 
@@ -34,6 +35,8 @@ class ShellSession {
   // bramtok waits for a key at its `count`-th banner (counted from the
   // start of the session).
   bool wait_for_pause(int count);
+  // The same, or bramtok's end; says whether it paused.
+  bool wait_for_pause_or_end(int count);
   // bramtok has stopped after running past `switches` (program_switches()
   // before the step that leads to the stop): a fresh stop, not the last one.
   bool wait_for_stop(long switches = -1);
@@ -50,6 +53,7 @@ class ShellSession {
   long program_switches() const;
 
   std::string row(int row) const;
+  std::vector<std::string> screen() const;
   bool row_has_reverse_video(int row) const;
   int rows() const { return rows_; }
   int cursor_row() const;

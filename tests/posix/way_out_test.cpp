@@ -45,6 +45,49 @@ TEST(Resize, OneWhileTheBannerWaitsForCtrlQMovesIt) {
   expect_same_settings(terminal.found_settings(), terminal.settings());
 }
 
+// The window is resized at the third banner: the pages after it are counted
+// at the new size, so every line is in view at some pause.
+struct NewSize {
+  const char* name;
+  int rows;
+  int columns;
+};
+
+void PrintTo(const NewSize& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class ResizedAtTheBanner : public testing::TestWithParam<NewSize> {};
+
+TEST_P(ResizedAtTheBanner, TheNextPagesAreCountedAtTheNewSize) {
+  const NewSize& test = GetParam();
+  constexpr int LINES = 200;
+  PtySession terminal(SessionOptions().size(24, 80).paging(marked_lines(LINES)));
+  MarksSeen seen;
+  int pause = 1;
+  for (; terminal.wait_for_pause_or_end(pause); pause = terminal.pauses_seen() + 1) {
+    seen.look_at(terminal.screen());
+    if (pause == 3) {
+      terminal.resize(test.rows, test.columns);
+      ASSERT_TRUE(terminal.wait_until_row(test.rows - 1, std::string(BANNER).substr(0, 60)));
+    }
+    terminal.type(" ");
+  }
+  ASSERT_TRUE(terminal.has_ended());
+  EXPECT_GT(pause, 9);
+  seen.look_at(terminal.screen());
+  EXPECT_EQ(seen.never_seen(LINES), 0) << terminal.dump();
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizedAtTheBanner,
+                         testing::Values(NewSize{"narrower_and_lower", 20, 60},
+                                         NewSize{"lower", 20, 80}, NewSize{"narrower", 24, 60},
+                                         NewSize{"wider_and_taller", 30, 100}),
+                         [](const testing::TestParamInfo<NewSize>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A signal sent while the output is stopped (Ctrl-S): the settings come
 // back at once, and the program does not wait on the terminal to end or
 // stop. (A signal key typed restarts the output itself.)

@@ -32,8 +32,18 @@ void ask_size() {
   const bool known = ioctl(state.terminal.out, TIOCGWINSZ, &size) == 0;
   state.size.rows = known && size.ws_row != 0 ? size.ws_row : BIOS_ROWS;
   state.size.columns = known && size.ws_col != 0 ? size.ws_col : 80;
-  state.size.page_rows = size_from_environment("LINES", state.size.rows);
-  state.size.page_columns = size_from_environment("COLUMNS", state.size.columns);
+  const int page_rows = size_from_environment("LINES", state.size.rows);
+  const int page_columns = size_from_environment("COLUMNS", state.size.columns);
+  if (page_rows != state.size.page_rows || page_columns != state.size.page_columns)
+    state.size.mode_behind = true;
+  state.size.page_rows = page_rows;
+  state.size.page_columns = page_columns;
+}
+
+void take_mode_width() {
+  const int width = state.size.page_columns;
+  state.size.screen_width = static_cast<uint8_t>(width > 255 ? 255 : width);
+  state.size.mode_behind = false;
 }
 
 }  // namespace
@@ -41,13 +51,19 @@ void ask_size() {
 void measure_size_at_start() {
   take_resize_note();
   ask_size();
-  const int width = state.size.page_columns;
-  state.size.screen_width = static_cast<uint8_t>(width > 255 ? 255 : width);
+  take_mode_width();
 }
 
 bool ask_size_if_resized() {
   if (!take_resize_note()) return false;
   ask_size();
+  return true;
+}
+
+bool take_new_mode_size() {
+  ask_size_if_resized();
+  if (!state.size.mode_behind) return false;
+  take_mode_width();
   return true;
 }
 

@@ -12,6 +12,10 @@ namespace posix {
 // At the console's binding: the size, and the BIOS mode's width from it.
 void measure_size_at_start();
 
+// For the pager after a pause: says whether the size changed since the BIOS
+// mode's width was last taken, and takes it again from the columns if so.
+bool take_new_mode_size();
+
 // Asks again if the size changed since the last time; says whether it did.
 bool ask_size_if_resized();
 
