@@ -94,6 +94,34 @@ TEST(JobControl, ContinuedInTheBackgroundItTouchesNothingUntilFg) {
   expect_same_settings(found, shell.settings());
 }
 
+// Ctrl-Z, fg, Ctrl-Z, fg: each stop gives the terminal back as found, each
+// fg takes the key wait again and draws the banner once more.
+TEST(JobControl, TwoStopsInARowEachGiveTheTerminalBack) {
+  SKIP_WITHOUT_SHELL();
+  ShellSession shell(25, 80);
+  const std::string text = text_file(shell);
+  ASSERT_TRUE(shell.wait_for_prompt());
+  const termios found = shell.settings();
+  ASSERT_TRUE(stopped_at_the_first_pause(shell, text));
+  expect_same_settings(found, shell.settings());
+
+  ASSERT_TRUE(shell.run("fg"));
+  ASSERT_TRUE(shell.wait_for_pause(2));
+  ASSERT_TRUE(key_wait_mode(shell.settings()));
+  const long switches = shell.program_switches();
+  shell.type("\x1a");
+  ASSERT_TRUE(shell.wait_for_stop(switches));
+  ASSERT_TRUE(shell.wait_for_prompt());
+  expect_same_settings(found, shell.settings());
+
+  ASSERT_TRUE(shell.run("fg"));
+  ASSERT_TRUE(shell.wait_for_pause(3));
+  ASSERT_TRUE(key_wait_mode(shell.settings()));
+  EXPECT_EQ(shell.row(24), banner_row(80)) << shell.dump();
+  page_to_the_end(shell, 3, 80);
+  expect_same_settings(found, shell.settings());
+}
+
 struct SizeChange {
   const char* name;
   int rows;
