@@ -38,18 +38,22 @@ struct BiosCell {
 };
 
 // Written by terminal/mode.cpp: the terminal, its settings and the data's
-// file status flags, which go back with them.
+// file status flags, which go back with them. The signal handlers read
+// this part: its fields are sig_atomic_t, but found_mode, written only
+// while those handlers are held, and plain, written before they are
+// installed.
 struct TerminalPart {
-  int in = UNKNOWN;          // the console opened for reading (0 once bound)
-  int out = UNKNOWN;         // the console opened for writing (1 once bound)
-  bool found_saved = false;  // found_mode holds the settings as found
-  termios found_mode{};      // the terminal's settings at start
+  volatile sig_atomic_t in = UNKNOWN;     // the console opened for reading (0 once bound)
+  volatile sig_atomic_t out = UNKNOWN;    // the console opened for writing (1 once bound)
+  volatile sig_atomic_t found_saved = 0;  // found_mode holds the settings as found
+  termios found_mode{};                   // the terminal's settings at start
   volatile TerminalMode applied = TerminalMode::AsFound;  // the settings in force now
   volatile TerminalMode wanted = TerminalMode::AsFound;   // what is put back after a stop
   bool line_feed_returns = true;  // the terminal's output turns LF into CR LF (OPOST, ONLCR)
   bool plain = false;             // TERM names no terminal type: no escape sequence is sent
   volatile sig_atomic_t handed_back = 0;  // the terminal is left for the end: no mode applies again
-  int found_input_flags = UNKNOWN;        // the data's file status flags as found, while changed
+  volatile sig_atomic_t found_input_flags = UNKNOWN;  // the data's file status flags as found,
+                                                      // while changed
 };
 
 // Written by terminal/size.cpp: the terminal's size, and the one the page
@@ -72,9 +76,10 @@ struct NotesPart {
 
 // Written by data/input_files.cpp: where the data comes from.
 struct DataPart {
-  int fd = UNKNOWN;              // a duplicate of standard input, or the current file
-  bool is_terminal = false;      // the data is typed at the terminal itself
-  bool never_waits = false;      // a regular file: reading it waits for no one
+  volatile sig_atomic_t fd = UNKNOWN;  // a duplicate of standard input, or the current file;
+                                       // read by the signal handlers
+  bool is_terminal = false;            // the data is typed at the terminal itself
+  bool never_waits = false;            // a regular file: reading it waits for no one
   char** file_names = nullptr;   // the files named on the command line, "-" for standard input
   int file_count = 0;            // how many; none: standard input alone
   int current_file = UNKNOWN;    // the one being read, an index into file_names
@@ -107,17 +112,22 @@ struct TextPart {
 };
 
 // Written by screen/cursor_follower.cpp (and its header): where the
-// terminal's cursor is, as followed from what was sent.
+// terminal's cursor is, as followed from what was sent. The signal handlers
+// read flushed_column, continues_seen and string_opened.
 struct CursorPart {
-  volatile int column = 0;          // UNKNOWN, or the column; == columns: a wrap held back
-  int row = UNKNOWN;                // the row, known only after a cursor move of our own
+  volatile sig_atomic_t column = 0;  // UNKNOWN, or the column; == columns: a wrap held back
+  // The column as the output last written left it, UNKNOWN while a write
+  // is on its way: where the cursor stands if what is gathered is dropped.
+  volatile sig_atomic_t flushed_column = 0;
+  volatile sig_atomic_t continues_seen = 0;  // the SIGCONTs the column takes into account
+  int row = UNKNOWN;                         // the row, known only after a cursor move of our own
   bool text_moved_row = false;      // since the last pause the text may have moved the cursor to a
                                     // row it chose, rather than down the rows as text flows
   uint32_t pending_code_point = 0;  // a multi-byte character's bits so far
   int pending_continuations = 0;    // continuation bytes it still needs
   uint32_t pending_minimum = 0;     // its least value in that many bytes
   uint8_t escape_state = 0;         // where in an escape sequence the output is
-  bool string_opened = false;       // the text opened a string since the last pause
+  volatile sig_atomic_t string_opened = 0;  // the text opened a string since the last pause
   // A printable ASCII byte moves the cursor one column right, and goes out
   // as it is, while the column is below this: the columns when no sequence
   // or character is open or held and text was the last output, else 0.

@@ -10,8 +10,10 @@ inline void note_resize() {
   state.notes.resized = 1;
 }
 
+// The shell wrote meanwhile, which the cursor follower learns from the
+// count, and got any SIGWINCH.
 inline void note_continue() {
-  state.notes.resized = 1;  // the shell got any SIGWINCH meanwhile
+  state.notes.resized = 1;
   state.notes.continues = state.notes.continues + 1;
 }
 

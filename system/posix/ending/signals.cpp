@@ -8,8 +8,6 @@
 
 #include "system/posix/ending/notes.hpp"
 #include "system/posix/ending/signal_sets.hpp"
-#include "system/posix/screen/cursor_follower.hpp"
-#include "system/posix/screen/output.hpp"
 #include "system/posix/screen/text.hpp"
 #include "system/posix/state.hpp"
 #include "system/posix/terminal/mode.hpp"
@@ -49,10 +47,10 @@ void write_briefly(const char* bytes, size_t length) {
 
 // The screen's last bytes before the shell has the terminal, written
 // briefly, for a stop or an end by a signal.
-void hand_over_briefly() {
+void hand_over_briefly(bool dropped_by_the_driver) {
   if (state.terminal.out == UNKNOWN) return;
   char farewell[FAREWELL_SIZE];
-  write_briefly(farewell, compose_farewell(farewell));
+  write_briefly(farewell, compose_farewell(farewell, dropped_by_the_driver));
 }
 
 // The driver throws away the output it has not shown yet on the keys of
@@ -91,7 +89,7 @@ void on_stop(int signal) {
   restore_terminal();  // first, as on the way out
   // A plain terminal's banner line is left open: the redraw after the stop
   // ends it.
-  if (!state.terminal.plain) hand_over_briefly();
+  if (!state.terminal.plain) hand_over_briefly(false);
   install(signal, SIG_DFL, true);
   sigset_t just_this;
   sigemptyset(&just_this);
@@ -106,9 +104,7 @@ void on_stop(int signal) {
 // Interrupts what the main flow waits for, which then takes the terminal
 // back: not here, since the job may have been continued in the background.
 void on_continue(int) {
-  lose_cursor_column();     // the shell wrote meanwhile
-  state.notes.resized = 1;  // and got any SIGWINCH meanwhile
-  state.notes.continues = state.notes.continues + 1;
+  note_continue();
 }
 
 void on_resize(int) {
@@ -131,12 +127,10 @@ void end_by_signal(int signal) {
   const bool drawn_for_the_end = hand_back_for_good();
   // What is gathered is dropped, as the terminal drops its own queue on an
   // interrupt; what was sent stays, and the cursor goes to a fresh line
-  // below it, the banner staying in view. Where the cursor is then nobody
-  // knows: the dropped bytes were followed but never shown, and so were
-  // those the driver threw away.
-  if (state.output.length != 0 || thrown_away_by_the_driver(signal)) lose_cursor_column();
-  discard_output();
-  if (!drawn_for_the_end) hand_over_briefly();
+  // below it, the banner staying in view, unless it is known to stand at
+  // the start of a row: the dropped bytes were followed but never shown,
+  // and so were those the driver threw away.
+  if (!drawn_for_the_end) hand_over_briefly(thrown_away_by_the_driver(signal));
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);

@@ -2,8 +2,8 @@
 // in one place: the ending ones restore the terminal and are raised again,
 // a stop restores it for the shell, a continue and a resize are noted for
 // the main flow. What a handler calls elsewhere is marked there as safe in
-// a signal handler: restore_terminal, hand_back_for_good, lose_cursor_column,
-// discard_output and compose_farewell.
+// a signal handler: restore_terminal, hand_back_for_good and
+// compose_farewell. The others only note, for the main flow (notes.hpp).
 #pragma once
 
 #include <stddef.h>

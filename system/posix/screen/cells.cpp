@@ -164,6 +164,7 @@ void write_characters(uint8_t character, uint16_t count) {
 
 void settle_cursor() {
   if (!state.text.pausing) return;
+  catch_up_with_continues();  // a stop during the pause's operations
   if (state.terminal.plain) {
     for (int row = 0; row < BIOS_ROWS; ++row) {
       if (screen.dirty_begin[row] == screen.dirty_end[row]) continue;

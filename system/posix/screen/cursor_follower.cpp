@@ -100,7 +100,7 @@ void escape_byte(uint8_t byte) {
         cursor.escape_state = CONTROL_SEQUENCE;
       } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
         cursor.escape_state = byte == ']' ? OPERATING_SYSTEM_COMMAND : CONTROL_STRING;
-        cursor.string_opened = true;
+        cursor.string_opened = 1;
       } else if (byte >= 0x20 && byte <= 0x2F) {
         cursor.escape_state = ESCAPE_INTERMEDIATE;
       } else {
@@ -257,6 +257,7 @@ void follow_locale() {
 }
 
 void follow_other_byte(uint8_t byte) {
+  catch_up_with_continues();
   if (cursor.escape_state != GROUND) {
     sequence_byte(byte);
   } else if (byte >= 0x20 && byte < 0x7F) {
@@ -282,14 +283,14 @@ void follow_other_byte(uint8_t byte) {
     // which costs a blank row, never a hidden line; and the pause ends a
     // string it may have opened.
     cursor.column = UNKNOWN;
-    if (byte == 0x90 || byte == 0x98 || byte >= 0x9D) cursor.string_opened = true;
+    if (byte == 0x90 || byte == 0x98 || byte >= 0x9D) cursor.string_opened = 1;
   }
   update_plain_column_limit();
 }
 
 bool end_text_sequences() {
-  const bool string_opened = cursor.string_opened;
-  cursor.string_opened = false;
+  const bool string_opened = cursor.string_opened != 0;
+  cursor.string_opened = 0;
   cursor.escape_state = GROUND;
   cursor.pending_continuations = 0;
   update_plain_column_limit();
@@ -297,6 +298,7 @@ bool end_text_sequences() {
 }
 
 bool pause_begins() {
+  catch_up_with_continues();
   const bool fresh_row = cursor.column != 0 || cursor.text_moved_row;
   cursor.column = 0;
   cursor.text_moved_row = false;
@@ -314,16 +316,37 @@ void cursor_at_column(int column) {
 }
 
 void lose_cursor() {
-  cursor.column = UNKNOWN;
+  lose_cursor_column();
   cursor.row = UNKNOWN;
 }
 
 void lose_cursor_column() {
   cursor.column = UNKNOWN;
+  cursor.flushed_column = UNKNOWN;
 }
 
 void lose_cursor_row() {
   cursor.row = UNKNOWN;
+}
+
+void catch_up_with_continues() {
+  const sig_atomic_t continues = state.notes.continues;
+  if (continues == cursor.continues_seen) return;
+  cursor.continues_seen = continues;
+  lose_cursor_column();  // the shell wrote meanwhile
+}
+
+void output_leaving() {
+  cursor.flushed_column = UNKNOWN;
+}
+
+void output_left() {
+  cursor.flushed_column = cursor.column;
+}
+
+bool column_known_as_shown(bool dropped_by_the_driver) {
+  return !dropped_by_the_driver && state.notes.continues == cursor.continues_seen &&
+         cursor.flushed_column != UNKNOWN;
 }
 
 }  // namespace posix

@@ -62,9 +62,23 @@ void cursor_placed(int row, int column);
 void cursor_at_column(int column);
 
 // The cursor was moved by something the layer cannot follow.
-// lose_cursor_column is safe in a signal handler.
 void lose_cursor();
 void lose_cursor_column();
 void lose_cursor_row();
+
+// A continue came since the last look (the handler only notes it): the
+// shell wrote meanwhile, and the column is lost. The long way and the
+// pause look; the common one leaves it to them.
+void catch_up_with_continues();
+
+// The output gathered is being written, and has been.
+void output_leaving();
+void output_left();
+
+// Whether flushed_column is where the terminal's cursor stands once what
+// is gathered is dropped (and the driver's own queue too, if
+// `dropped_by_the_driver`). Safe in a signal handler: it reads only
+// sig_atomic_t fields.
+bool column_known_as_shown(bool dropped_by_the_driver);
 
 }  // namespace posix

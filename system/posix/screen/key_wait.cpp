@@ -59,6 +59,7 @@ void redraw_after_stop() {
   }
   // The shell wrote below the banner meanwhile: a fresh row, then the banner.
   output_sequence(CARRIAGE_RETURN_LINE_FEED);
+  catch_up_with_continues();
   lose_cursor();
   forget_rendition();
   redraw_written_rows();

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "system/posix/screen/cursor_follower.hpp"
 #include "system/posix/terminal/mode.hpp"
 
 namespace posix {
@@ -39,6 +40,7 @@ void flush_output() {
   // continued in the background stops there until it is in the foreground.
   if (state.terminal.applied != state.terminal.wanted) [[unlikely]]
     take_terminal_back();
+  output_leaving();
   size_t done = 0;
   while (done < output.length) {
     const ssize_t written = write(state.terminal.out, output.bytes + done, output.length - done);
@@ -53,6 +55,7 @@ void flush_output() {
     done += static_cast<size_t>(written);
   }
   output.length = 0;
+  output_left();
 }
 
 void discard_output() {

@@ -101,7 +101,7 @@ void finish_screen() {
   if (!state.terminal.plain) output_sequence(USUAL_TERMINAL);
 }
 
-size_t compose_farewell(char (&out)[FAREWELL_SIZE]) {
+size_t compose_farewell(char (&out)[FAREWELL_SIZE], bool dropped_by_the_driver) {
   out[0] = '\0';
   if (state.cursor.string_opened && !state.terminal.plain) strcat(out, END_OF_STRING);
   if (!state.terminal.plain) strcat(out, USUAL_TERMINAL);
@@ -109,7 +109,9 @@ size_t compose_farewell(char (&out)[FAREWELL_SIZE]) {
   // not write over; on a plain terminal the banner is a line of its own,
   // still open.
   const bool on_the_banner = text.pausing && !state.terminal.plain;
-  if (state.cursor.column != 0 || on_the_banner) strcat(out, CARRIAGE_RETURN_LINE_FEED);
+  const bool at_line_start =
+      column_known_as_shown(dropped_by_the_driver) && state.cursor.flushed_column == 0;
+  if (!at_line_start || on_the_banner) strcat(out, CARRIAGE_RETURN_LINE_FEED);
   return strlen(out);
 }
 

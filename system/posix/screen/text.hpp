@@ -48,10 +48,13 @@ void finish_screen();
 
 // The last bytes for a stop or an end by a signal: any string the text
 // left open ended, the usual terminal back, and a fresh line for the shell
-// unless the cursor is known to stand at the start of an empty row. Fills
-// `out` and gives the length. Safe in a signal handler: it only reads.
+// unless the cursor is known to stand at the start of an empty row, what
+// is gathered being dropped (and the driver's own queue too if
+// `dropped_by_the_driver`). Fills `out` and gives the length. Safe in a
+// signal handler: it reads only sig_atomic_t fields, and plain, set before
+// the handlers are installed.
 inline constexpr size_t FAREWELL_SIZE =
     sizeof END_OF_STRING + sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED;
-size_t compose_farewell(char (&out)[FAREWELL_SIZE]);
+size_t compose_farewell(char (&out)[FAREWELL_SIZE], bool dropped_by_the_driver);
 
 }  // namespace posix

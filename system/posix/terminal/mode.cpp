@@ -16,11 +16,16 @@ namespace {
 
 TerminalPart& terminal = state.terminal;
 
+// The handlers that restore are held while the settings are read, so that
+// none finds them half written.
 void save_found_mode(int tty) {
-  if (tcgetattr(tty, &terminal.found_mode) != 0) return;
-  terminal.found_saved = true;
-  terminal.line_feed_returns =
-      (terminal.found_mode.c_oflag & OPOST) != 0 && (terminal.found_mode.c_oflag & ONLCR) != 0;
+  const sigset_t before = hold_restoring_signals();
+  if (tcgetattr(tty, &terminal.found_mode) == 0) {
+    terminal.found_saved = 1;
+    terminal.line_feed_returns =
+        (terminal.found_mode.c_oflag & OPOST) != 0 && (terminal.found_mode.c_oflag & ONLCR) != 0;
+  }
+  release_signals(before);
 }
 
 // Our settings for a mode, derived from the ones found so that whatever the
@@ -131,17 +136,23 @@ bool hand_back_for_good() {
   return already;
 }
 
+// The note and the change go together: a stop or an end in between would
+// give the flags back and forget the note before the change.
 void make_input_blocking(int fd) {
+  const sigset_t before = hold_restoring_signals();
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
-  terminal.found_input_flags = flags;  // noted first: a restore in between does no harm
-  if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) terminal.found_input_flags = UNKNOWN;
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    terminal.found_input_flags = flags;
+  release_signals(before);
 }
 
 void give_back_input_flags() {
-  if (terminal.found_input_flags == UNKNOWN) return;
-  fcntl(state.data.fd, F_SETFL, terminal.found_input_flags);
-  terminal.found_input_flags = UNKNOWN;
+  const sigset_t before = hold_restoring_signals();
+  if (terminal.found_input_flags != UNKNOWN) {
+    fcntl(state.data.fd, F_SETFL, terminal.found_input_flags);
+    terminal.found_input_flags = UNKNOWN;
+  }
+  release_signals(before);
 }
 
 void end_terminal_lost() {
