@@ -56,6 +56,12 @@ struct TerminalPart {
                                                       // while changed
 };
 
+// Written by terminal/cursor_report.cpp: the terminal's answers to cursor
+// position requests.
+struct ReportsPart {
+  int owed = 0;  // requests whose answer did not come in time, and may come later
+};
+
 // Written by terminal/size.cpp: the terminal's size, and the one the page
 // is made for, which LINES and COLUMNS may set.
 struct SizePart {
@@ -160,6 +166,7 @@ struct FailurePart {
 struct PosixState {
   TerminalPart terminal;
   SizePart size;
+  ReportsPart reports;
   NotesPart notes;
   DataPart data;
   StagePart stage;

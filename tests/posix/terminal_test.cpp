@@ -172,6 +172,26 @@ TEST(Resize, TheBannerMovesToTheNewBottomAndLeavesNoCopy) {
   EXPECT_TRUE(terminal.wait_for_text("line 30"));
 }
 
+// After a narrowing at the banner the terminal is asked where the cursor
+// went; an answer that comes after the wait for it gave up (a slow line) is
+// no key: the pause goes on until one is pressed.
+TEST(Resize, ALateCursorReportIsNoKey) {
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.resize(25, 40);  // this terminal does not answer
+  ASSERT_TRUE(terminal.wait_for_pause(2));
+  const long reads_before = terminal.reads_done();
+  terminal.type("\x1b[25;40R");
+  ASSERT_TRUE(terminal.wait_until_blocked(reads_before));
+  EXPECT_FALSE(terminal.has_ended());
+  EXPECT_EQ(terminal.row(23), padded("line 24", 40)) << terminal.dump();
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_for_pause(3));
+  EXPECT_EQ(terminal.row(23), padded("line 48", 40)) << terminal.dump();
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
 // ---------------------------------------------------------------------------
 // The console binding: keys and pages bypass redirection.
 
@@ -247,6 +267,29 @@ TEST(Binding, TextTypedWithTheKeyAtTheBannerIsKept) {
   EXPECT_EQ(terminal.finish().status, 0);
   expect_same_settings(terminal.found_settings(), terminal.settings());
 }
+
+// A character typed as several bytes at the banner is one key: none of its
+// bytes is left for the next line typed.
+class KeyOfSeveralBytes : public testing::TestWithParam<const char*> {};
+
+TEST_P(KeyOfSeveralBytes, LeavesNothingInTheNextTypedLine) {
+  PtySession terminal(SessionOptions().reading(Input::Terminal));
+  for (int line = 1; line <= 24; ++line) terminal.type("line " + std::to_string(line) + "\r");
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.type(GetParam());
+  ASSERT_TRUE(terminal.wait_for_echo(true));  // the key was taken: a line is read
+  terminal.type("abc\r");
+  ASSERT_TRUE(terminal.wait_for_text("abc"));
+  EXPECT_EQ(terminal.row(23), padded("abc", 80)) << terminal.dump();
+  terminal.type("\x04");
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyOfSeveralBytes,
+                         testing::Values("\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return "bytes_" + std::to_string(std::string(info.param).size());
+                         });
 
 TEST(Binding, KeysTypedBeforeThePauseAreThrownAway) {
   PtySession terminal(SessionOptions().reading(Input::Pipe));

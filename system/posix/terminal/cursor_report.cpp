@@ -1,5 +1,6 @@
 #include "system/posix/terminal/cursor_report.hpp"
 
+#include <errno.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,7 +30,8 @@ int next_byte(long deadline) {
     unsigned char byte;
     const ssize_t got = read(state.terminal.in, &byte, 1);
     if (got == 1) return byte;
-    if (got == 0) return -1;
+    // Gone (a hang-up): no answer is coming, and the key read will say so.
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) return -1;
   }
 }
 
@@ -61,10 +63,28 @@ int read_cursor_report(int& key) {
   Answer answer;
   for (;;) {
     const int byte = next_byte(deadline);
-    if (byte < 0) return UNKNOWN;
-    if (answer.take(byte, key)) return answer.column - 1;
-    if (key >= 0) return UNKNOWN;
+    if (byte >= 0 && answer.take(byte, key)) return answer.column - 1;
+    if (byte < 0 || key >= 0) {
+      ++state.reports.owed;  // it may come yet, on a slow line
+      return UNKNOWN;
+    }
   }
+}
+
+bool take_late_cursor_report(const uint8_t* rest, size_t length) {
+  if (state.reports.owed == 0 || length < 4 || rest[0] != '[' || rest[length - 1] != 'R')
+    return false;
+  int separators = 0;
+  for (size_t i = 1; i + 1 < length; ++i) {
+    if (rest[i] == ';') {
+      ++separators;
+    } else if (rest[i] < '0' || rest[i] > '9') {
+      return false;
+    }
+  }
+  if (separators != 1) return false;
+  --state.reports.owed;
+  return true;
 }
 
 }  // namespace posix

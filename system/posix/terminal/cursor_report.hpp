@@ -1,6 +1,9 @@
 // Where the terminal's cursor is, as the terminal itself reports it.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
+
 namespace posix {
 
 // Reads the answer to DSR 6 (sent by the caller), "ESC [ row ; column R",
@@ -9,5 +12,10 @@ namespace posix {
 // meanwhile is no part of the answer: the first one is left in `key`
 // (otherwise -1), and the wait for the answer ends there.
 int read_cursor_report(int& key);
+
+// A key read that began with ESC and went on with `rest`: says whether it
+// was in fact the late answer to a request that gave up waiting, which is
+// then no longer owed. Such an answer is never a key.
+bool take_late_cursor_report(const uint8_t* rest, size_t length);
 
 }  // namespace posix

@@ -7,6 +7,7 @@
 
 #include "system/posix/ending/signal_sets.hpp"
 #include "system/posix/state.hpp"
+#include "system/posix/terminal/cursor_report.hpp"
 #include "system/posix/terminal/mode.hpp"
 
 namespace posix {
@@ -16,11 +17,35 @@ namespace {
 constexpr uint8_t ESC = 0x1B;
 
 // A key that sends a sequence (an arrow, a function key) is one key: the
-// rest of the sequence, which arrives with its ESC, is taken with it.
-void take_rest_of_sequence() {
+// rest of the sequence, which arrives with its ESC, is taken with it into
+// `rest`. Gives its length.
+size_t take_rest_of_sequence(uint8_t (&rest)[16]) {
   pollfd ready{state.terminal.in, POLLIN, 0};
-  uint8_t rest[16];
-  if (poll(&ready, 1, 0) == 1) (void)!read(state.terminal.in, rest, sizeof rest);
+  if (poll(&ready, 1, 0) != 1) return 0;
+  const ssize_t got = read(state.terminal.in, rest, sizeof rest);
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+// The continuation bytes a UTF-8 lead byte announces; 0 for any other byte.
+int continuation_bytes(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+// A character typed as several bytes (UTF-8) is one key: the bytes that
+// arrive with its first are taken with it, and what is typed after stays.
+void take_rest_of_character(uint8_t lead) {
+  if (!state.cursor.utf8) return;
+  uint8_t rest[3];
+  for (int left = continuation_bytes(lead); left > 0;) {
+    pollfd ready{state.terminal.in, POLLIN, 0};
+    if (poll(&ready, 1, 0) != 1) return;
+    const ssize_t got = read(state.terminal.in, rest, static_cast<size_t>(left));
+    if (got <= 0) return;
+    left -= static_cast<int>(got);
+  }
 }
 
 }  // namespace
@@ -45,8 +70,13 @@ int read_key_byte() {
   uint8_t key;
   const ssize_t got = read(state.terminal.in, &key, 1);
   if (got > 0) {
-    if (key == ESC) take_rest_of_sequence();
-    return key;
+    if (key != ESC) {
+      take_rest_of_character(key);
+      return key;
+    }
+    uint8_t rest[16];
+    const size_t length = take_rest_of_sequence(rest);
+    return take_late_cursor_report(rest, length) ? -1 : key;
   }
   if (got == 0 || (errno != EINTR && errno != EAGAIN)) end_terminal_lost();
   return -1;

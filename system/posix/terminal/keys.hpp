@@ -14,9 +14,10 @@ void discard_type_ahead();
 // held meanwhile, and ppoll lets them in only as it waits.
 bool key_ready(sig_atomic_t continues);
 
-// Reads one key, or gives -1 when the read was interrupted. Only the key
-// is taken: what is typed with it stays for the next read, as keys wait in
-// the PC's type-ahead buffer. Ends the program when the terminal has gone.
+// Reads one key, or gives -1 when the read was interrupted or gave no key
+// (a late cursor report). Only the key is taken, whole: what is typed with
+// it stays for the next read, as keys wait in the PC's type-ahead buffer.
+// Ends the program when the terminal has gone.
 int read_key_byte();
 
 }  // namespace posix
