@@ -269,7 +269,8 @@ std::vector<Scenario> build() {
                      EXPECT_EQ(row(machine.pauses()[0].screen, 0), "line 01");
                      EXPECT_EQ(row(machine.screen(), 23), "line 30");
                    },
-                   ON_A_TERMINAL});
+                   // bramtok copies the text to an output that is no terminal.
+                   !ON_A_TERMINAL});
 
   table.push_back({"stdin_from_the_console",
                    modified(MachineConfig{},

@@ -1,11 +1,14 @@
 // bramtok on a POSIX terminal. The DOS program reads no command line; here
 // the files it is given stand in for its standard input, and --help and
 // --version answer. Anything else that looks like an option is refused
-// rather than taken for a file.
+// rather than taken for a file. Where standard output is not a terminal
+// there is nothing to page on: the text is copied through.
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "pager/page_loop.hpp"
+#include "system/posix/data/copy_through.hpp"
 #include "system/posix/data/input_files.hpp"
 #include "system/posix/ending/signals.hpp"
 #include "system/posix/screen/cells.hpp"
@@ -69,6 +72,8 @@ int main(int argc, char** argv) {
   // Before anything touches the terminal: a file that cannot be read ends
   // the program with the terminal as it was.
   if (!posix::take_file_names(file_count, argv + 1)) return 1;
+  // As pagers do on POSIX: output to a file or a pipe gets the text itself.
+  if (isatty(STDOUT_FILENO) == 0) return posix::copy_through();
   posix::follow_locale();
   posix::choose_terminal_kind();
   posix::reset_bios_screen();

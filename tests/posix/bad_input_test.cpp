@@ -133,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"terminal_of_1x1", on(1, 1, lines(30)), false, -1, 0, "", ""},
         BadInput{"terminal_of_20x10", on(10, 20, lines(30)), false, -1, 0, "", "line 22"},
         BadInput{"terminal_of_255_columns", on(25, 255, lines(30)), false, 1, 0, "", "line 7"},
-        BadInput{"stdout_to_a_full_disk", stdout_to("/dev/full", lines(30)), false, 1, 0, "",
-                 "line 7"}),
+        // No terminal to page on: the text is copied there, and cannot be.
+        BadInput{"stdout_to_a_full_disk", stdout_to("/dev/full", lines(30)), false, 0, 1,
+                 "bramtok: write error: No space left on device\n", ""}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The conventions bramtok keeps as a POSIX pager: LINES and COLUMNS for the
 // page's size, and its input copied through unchanged when standard output
 // is not a terminal.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,6 +13,7 @@
 
 #include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
+#include "tests/posix/terminal_settings.hpp"
 
 namespace {
 
@@ -85,6 +90,85 @@ TEST(PageWidth, ColumnsNarrowerThanTheTerminalCloseLinesThereAndCutTheBanner) {
   terminal.type(" ");
   ASSERT_TRUE(terminal.answer_key_waits(" "));
   EXPECT_EQ(terminal.finish().status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Standard output not a terminal: the text copied through, byte for byte, as
+// cat copies it, and the terminal untouched.
+
+// Every byte value, line ends of both kinds, Ctrl-Z bytes with text after
+// them, and enough of it to take more than one read.
+std::string awkward_text() {
+  std::string text = "one\r\ntwo\nthree\x1a after the Ctrl-Z\n\x1b[31mred\x1b[0m\n";
+  for (int i = 0; i < 300000; ++i) text += static_cast<char>(i * 7 % 256);
+  return text;
+}
+
+// A folder of the test's own, removed with what it holds.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = testing::TempDir() + "bramtok-conventions-XXXXXX";
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+    if (path_.empty()) ADD_FAILURE() << "mkdtemp";
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  std::string file(const std::string& name, const std::string& content) const {
+    const std::string full = path_ + "/" + name;
+    std::ofstream(full, std::ios::binary) << content;
+    return full;
+  }
+
+ private:
+  std::string path_;
+};
+
+void expect_copied(PtySession& terminal, const std::string& text) {
+  const Ending ending = terminal.finish();
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(terminal.error_output(), "");
+  EXPECT_TRUE(terminal.stdout_file() == text)
+      << "copied " << terminal.stdout_file().size() << " bytes of " << text.size();
+  EXPECT_EQ(terminal.output(), "");  // not a byte to the terminal
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
+TEST(OutputNotATerminal, StandardInputIsCopiedThrough) {
+  const std::string text = awkward_text();
+  PtySession terminal(SessionOptions().paging(text).stdout_in_file());
+  expect_copied(terminal, text);
+}
+
+TEST(OutputNotATerminal, TheFilesAreCopiedOneAfterTheOther) {
+  Folder folder;
+  const std::string first = awkward_text();
+  const std::string standard_input = "from standard input\x1a\n";
+  const std::string last = "the last file, no line end";
+  PtySession terminal(SessionOptions()
+                          .paging(standard_input)
+                          .stdout_in_file()
+                          .with_arguments({folder.file("first", first), "-",
+                                           folder.file("empty", ""), folder.file("last", last)}));
+  expect_copied(terminal, first + standard_input + last);
+}
+
+TEST(OutputNotATerminal, WithNoTerminalAtAllTheTextIsCopiedToo) {
+  Folder folder;
+  const std::string text = awkward_text();
+  const PlainRun copied = run_plain({folder.file("text", text), folder.file("more", "more\n")});
+  EXPECT_EQ(copied.status, 0);
+  EXPECT_TRUE(copied.out == text + "more\n") << copied.out.size();
+  EXPECT_EQ(copied.err, "");
+
+  // A name that cannot be read still ends it before anything is copied.
+  const PlainRun missing = run_plain({folder.file("text", text), "no-such-file"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "bramtok: no-such-file: No such file or directory\n");
 }
 
 }  // namespace

@@ -390,10 +390,12 @@ TEST(Arguments, HelpAndVersionAnswerAndAnyOtherOptionIsRefused) {
     EXPECT_EQ(refused.err, "usage: bramtok [FILE]...\n") << wrong[0];
   }
 
-  // A lone dash is standard input, not an option: here there is no terminal.
+  // A lone dash is standard input, not an option: here the null device,
+  // copied to an output that is no terminal.
   const PlainRun dash = run_plain({"-"});
-  EXPECT_EQ(dash.status, 1);
-  EXPECT_EQ(dash.err.rfind("bramtok: no terminal to page on", 0), 0u) << dash.err;
+  EXPECT_EQ(dash.status, 0);
+  EXPECT_EQ(dash.out, "");
+  EXPECT_EQ(dash.err, "") << dash.err;
 }
 
 }  // namespace

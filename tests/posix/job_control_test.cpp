@@ -201,8 +201,9 @@ TEST(JobControl, SettingsChangedWhileStoppedAreTheOnesKeptAndRestored) {
   expect_same_settings(changed, shell.settings());
 }
 
-// nohup ignores SIGHUP; a shell without job control starts its background
-// jobs with SIGINT and SIGQUIT ignored. They stay so in bramtok.
+// nohup ignores SIGHUP (here as nohup does it: nohup itself sends the output
+// to a file, which bramtok would copy to); a shell without job control starts
+// its background jobs with SIGINT and SIGQUIT ignored. They stay so in bramtok.
 struct IgnoredSignal {
   const char* name;
   const char* launch;  // the command line, with %s for bramtok < text
@@ -239,10 +240,10 @@ TEST_P(IgnoredAtStart, StaysIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Launches, IgnoredAtStart,
-    testing::Values(IgnoredSignal{"hang_up_under_nohup", "nohup %s", SIGHUP},
-                    IgnoredSignal{"interrupt_in_a_script_s_background", "dash -c '%s & wait'",
-                                  SIGINT},
-                    IgnoredSignal{"quit_in_a_script_s_background", "dash -c '%s & wait'", SIGQUIT}),
+    testing::Values(
+        IgnoredSignal{"hang_up_ignored_as_by_nohup", "dash -c 'trap \"\" HUP; exec %s'", SIGHUP},
+        IgnoredSignal{"interrupt_in_a_script_s_background", "dash -c '%s & wait'", SIGINT},
+        IgnoredSignal{"quit_in_a_script_s_background", "dash -c '%s & wait'", SIGQUIT}),
     [](const testing::TestParamInfo<IgnoredSignal>& info) { return std::string(info.param.name); });
 
 }  // namespace

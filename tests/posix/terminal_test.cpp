@@ -227,16 +227,6 @@ INSTANTIATE_TEST_SUITE_P(Translations, LineEndsOnTheTerminal,
                                          LineEnds{"lf_without_onlcr", false, "\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Binding, RedirectedStandardOutputGetsNothing) {
-  PtySession terminal(SessionOptions().paging(numbered_lines(1, 30, "\n")).stdout_in_file());
-  ASSERT_TRUE(terminal.wait_for_pause(1));
-  EXPECT_EQ(terminal.row(23), padded("line 24", 80));
-  terminal.type(" ");
-  EXPECT_EQ(terminal.finish().status, 0);
-  EXPECT_TRUE(terminal.wait_for_text("line 30"));
-  EXPECT_EQ(terminal.stdout_file(), "");
-}
-
 TEST(Binding, DataTypedAtTheTerminalIsEchoedAndShown) {
   PtySession terminal(SessionOptions().reading(Input::Terminal));
   terminal.type("hello\r");
