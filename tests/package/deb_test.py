@@ -105,6 +105,15 @@ def build(arguments):
     if package is None:
         return [f"no single bramtok_*.deb: {sorted(os.listdir(arguments.scratch))}"]
     subprocess.run(["dpkg-deb", "-x", package, root(arguments)], check=True)
+    # Under nocheck nothing of the test stack is configured or built; else
+    # the tests ran inside the package build.
+    with open(os.path.join(arguments.scratch, "build.log")) as file:
+        log = file.read()
+    if arguments.nocheck and "Tests: off (BRAMTOK_TESTS is OFF)" not in log:
+        return ["under nocheck, configure did not say the tests are off"]
+    if not arguments.nocheck and \
+            not re.search(r"100% tests passed, 0 tests failed out of [1-9]", log):
+        return ["no test ran inside the package build"]
     return []
 
 
