@@ -266,7 +266,8 @@ def check_runs(arguments):
     problems = []
 
     version = subprocess.run([bramtok, "--version"], capture_output=True, text=True)
-    if version.stdout != f"bramtok {arguments.version}\n" or version.returncode != 0:
+    # The version's line, then the copyright and the licence.
+    if version.stdout.split("\n")[0] != f"bramtok {arguments.version}" or version.returncode != 0:
         problems.append(f"--version printed {version.stdout!r}, status {version.returncode}")
 
     text = os.path.join(arguments.scratch, "thirty-lines.txt")

@@ -375,19 +375,37 @@ TEST(Arguments, HelpAndVersionAnswerAndAnyOtherOptionIsRefused) {
     const PlainRun help = run_plain(asking_help);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: bramtok [FILE]...\n", 0), 0u) << help.out;
+    // It ends with where to report faults.
+    const size_t last_line = help.out.rfind('\n', help.out.size() - 2) + 1;
+    EXPECT_EQ(help.out.compare(last_line, 20, "Report faults at htt"), 0) << help.out;
     EXPECT_EQ(help.err, "");
   }
 
   const PlainRun version = run_plain({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("bramtok ", 0), 0u);
+  const size_t second_line = version.out.find('\n') + 1;
+  EXPECT_EQ(version.out.compare(second_line, 14, "Copyright (c) "), 0) << version.out;
+  EXPECT_NE(version.out.find("\nMIT licence"), std::string::npos) << version.out;
 
-  for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"-x"}, {"--versio"}, {"notes.txt", "-n"}, {"-x", "--help"}}) {
-    const PlainRun refused = run_plain(wrong);
-    EXPECT_EQ(refused.status, 1) << wrong[0];
-    EXPECT_EQ(refused.out, "") << wrong[0];
-    EXPECT_EQ(refused.err, "usage: bramtok [FILE]...\n") << wrong[0];
+  // Each refusal in the words POSIX programs use, the first option deciding.
+  const std::string try_help = "Try 'bramtok --help' for more information.\n";
+  struct Refusal {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  for (const Refusal& wrong :
+       {Refusal{{"-x"}, "bramtok: invalid option -- 'x'\n"},
+        Refusal{{"-nx"}, "bramtok: invalid option -- 'n'\n"},
+        Refusal{{"notes.txt", "-n"}, "bramtok: invalid option -- 'n'\n"},
+        Refusal{{"-x", "--help"}, "bramtok: invalid option -- 'x'\n"},
+        Refusal{{"--versio"}, "bramtok: unrecognized option '--versio'\n"},
+        Refusal{{"--foo"}, "bramtok: unrecognized option '--foo'\n"},
+        Refusal{{"--help=me"}, "bramtok: unrecognized option '--help=me'\n"}}) {
+    const PlainRun refused = run_plain(wrong.arguments);
+    EXPECT_EQ(refused.status, 1) << wrong.error;
+    EXPECT_EQ(refused.out, "") << wrong.error;
+    EXPECT_EQ(refused.err, wrong.error + try_help);
   }
 
   // A lone dash is standard input, not an option: here the null device,
@@ -396,6 +414,18 @@ TEST(Arguments, HelpAndVersionAnswerAndAnyOtherOptionIsRefused) {
   EXPECT_EQ(dash.status, 0);
   EXPECT_EQ(dash.out, "");
   EXPECT_EQ(dash.err, "") << dash.err;
+}
+
+TEST(Arguments, AnAnswerThatCannotBeWrittenIsAFailure) {
+  for (const char* option : {"--help", "--version"}) {
+    SessionOptions options = SessionOptions().with_arguments({option});
+    options.stdout_device = "/dev/full";
+    PtySession terminal(options);
+    const Ending ending = terminal.finish();
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.status, 1) << option;
+    EXPECT_EQ(terminal.error_output(), "bramtok: write error: No space left on device\n");
+  }
 }
 
 }  // namespace
