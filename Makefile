@@ -112,7 +112,7 @@ uninstall:
 # dpkg-buildpackage from the files git tracks as they are in the tree; its
 # tests run unless DEB_BUILD_OPTIONS has nocheck.
 package:
-	packaging/build-deb . $(BUILD)/deb
+	packaging/build-deb . $(BUILD)/deb -J$(JOBS)
 
 # The FreeDOS package, $(BUILD)/BRAMTOK.ZIP.
 dos-package: all

@@ -6,4 +6,4 @@ function(add_skipped_test name reason)
 endfunction()
 
 set(BRAMTOK_COM_LEFT_OUT
-  "BRAMTOK.COM was left out of this build, as no GCC with 16-bit code generation was found")
+  "BRAMTOK.COM was left out of this build: no GCC with 16-bit x86 code generation was found, or BRAMTOK_BUILD_COM is OFF")
