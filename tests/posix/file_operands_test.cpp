@@ -117,6 +117,7 @@ struct Stream {
   std::vector<std::string> files;   // their contents; STANDARD_INPUT stands for "-"
   std::string standard_input = "";  // what "-" reads
   int columns = 80;
+  std::string standard_input_name = STANDARD_INPUT;  // the name "-" is given by
 };
 
 void PrintTo(const Stream& test, std::ostream* out) {
@@ -133,7 +134,7 @@ TEST_P(OneStream, ShowsWhatTheBytesOnStandardInputShow) {
   for (size_t i = 0; i < test.files.size(); ++i) {
     const std::string& content = test.files[i];
     if (content == STANDARD_INPUT) {
-      names.push_back(STANDARD_INPUT);
+      names.push_back(test.standard_input_name);
       joined += test.standard_input;
     } else {
       names.push_back(folder.file("part" + std::to_string(i), content));
@@ -180,6 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
                     Stream{"standard_input_among_files",
                            {numbered_lines(1, 12), STANDARD_INPUT, numbered_lines(37, 50)},
                            numbered_lines(13, 36)},
+                    // Standard input by another of its names, opened after the
+                    // console binding: still the inherited one, not the terminal.
+                    Stream{"standard_input_as_dev_stdin",
+                           {numbered_lines(1, 12), STANDARD_INPUT, numbered_lines(37, 50)},
+                           numbered_lines(13, 36),
+                           80,
+                           "/dev/stdin"},
+                    Stream{"standard_input_as_dev_fd_0",
+                           {numbered_lines(1, 30), STANDARD_INPUT},
+                           numbered_lines(31, 50),
+                           80,
+                           "/dev/fd/0"},
+                    Stream{"standard_input_as_proc_self_fd_0",
+                           {STANDARD_INPUT, numbered_lines(25, 50)},
+                           numbered_lines(1, 24),
+                           80,
+                           "/proc/self/fd/0"},
                     Stream{"on_40_columns",
                            {letters(30, 'a'), letters(60, 'A') + "\n", numbered_lines(2, 40)},
                            "",

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +19,43 @@ namespace {
 
 DataPart& data = state.data;
 
+// The names the system gives the process's standard input. Opened after the
+// console binding, they would name the terminal.
+bool is_standard_input_path(const char* path) {
+  char own[32];
+  snprintf(own, sizeof own, "/proc/%ld/fd/0", static_cast<long>(getpid()));
+  const char* const aliases[] = {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0",
+                                 "/proc/thread-self/fd/0", own};
+  for (const char* alias : aliases) {
+    if (strcmp(path, alias) == 0) return true;
+  }
+  return false;
+}
+
+// "-", or standard input by any of its names, also through symbolic links:
+// it is the inherited standard input, as it is to a program that opens it.
 bool names_standard_input(const char* name) {
-  return strcmp(name, "-") == 0;
+  if (strcmp(name, "-") == 0) return true;
+  constexpr int MOST_LINKS = 8;
+  char path[PATH_MAX];
+  if (snprintf(path, sizeof path, "%s", name) >= static_cast<int>(sizeof path)) return false;
+  for (int links = 0; links <= MOST_LINKS; ++links) {
+    if (is_standard_input_path(path)) return true;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path, target, sizeof target - 1);
+    if (length < 0) return false;
+    target[length] = '\0';
+    if (target[0] == '/') {
+      memcpy(path, target, static_cast<size_t>(length) + 1);
+      continue;
+    }
+    // A relative target is relative to the link's folder.
+    char* slash = strrchr(path, '/');
+    const size_t folder = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
+    if (folder + static_cast<size_t>(length) >= sizeof path) return false;
+    memcpy(path + folder, target, static_cast<size_t>(length) + 1);
+  }
+  return false;
 }
 
 const char* current_name() {
