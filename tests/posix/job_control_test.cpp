@@ -90,6 +90,7 @@ TEST(JobControl, ContinuedInTheBackgroundItTouchesNothingUntilFg) {
   ASSERT_TRUE(shell.wait_for_pause(2));
   ASSERT_TRUE(key_wait_mode(shell.settings()));
   EXPECT_EQ(shell.row(24), banner_row(80));
+  EXPECT_EQ(shell.pauses_seen(), 2) << "the banner drawn twice at fg\n" << shell.dump();
   page_to_the_end(shell, 2, 80);
   expect_same_settings(found, shell.settings());
 }

@@ -68,9 +68,11 @@ void redraw_after_stop() {
 uint8_t read_key(sig_atomic_t continues) {
   for (;;) {
     if (state.notes.continues != continues) {
-      continues = state.notes.continues;
       wait_for_foreground();
       take_terminal_back();
+      // Taken once in the foreground: a continue in the background, the stop
+      // there and the fg that ends it are one stop, drawn again once.
+      continues = state.notes.continues;
       ask_size_if_resized();
       redraw_after_stop();
       flush_output();
