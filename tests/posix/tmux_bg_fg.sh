@@ -14,7 +14,7 @@ banners() { screen | grep -c "BRAMTOK - press any key" || true; }
 for shell in bash dash; do
   case_name=$shell
   needs $shell
-  tmux -S "$socket" kill-server 2>/dev/null || true
+  socket="$work/tmux-$tmux_test-$shell"  # a server of its own for each shell
   if [ $shell = bash ]; then start_window bash --norc --noprofile -i; else start_window dash -i; fi
   wait_for 'screen | grep -q "^\$ *$"'
   keys "clear; $bramtok < $work/text" Enter
@@ -33,5 +33,6 @@ for shell in bash dash; do
   wait_for 'screen | grep -q "^line 48 *$"'
   keys C-c
   wait_for 'bottom | grep -q "^\$ *$"'
+  tmux -S "$socket" kill-server
 done
 echo "tmux bg and fg: one banner drawn again, in bash and in dash"
