@@ -117,6 +117,17 @@ struct TextPart {
   volatile sig_atomic_t pausing = 0;  // video operations ran since the last text
 };
 
+// Written by screen/text_rendition.cpp: the graphic rendition the text
+// chose, to be put back after a pause, whose banner sets its own.
+inline constexpr size_t RENDITION_SIZE = 96;
+struct TextRenditionPart {
+  char parameters[RENDITION_SIZE];  // the SGR parameters since the text's last reset, by ';'
+  size_t length = 0;                // bytes used in `parameters`; 0: the default rendition
+  char sequence[RENDITION_SIZE];    // the parameter bytes of the control sequence being sent
+  size_t sequence_length = 0;       // bytes used in `sequence`
+  bool sequence_too_long = false;   // more than `sequence` holds: not kept
+};
+
 // Written by screen/cursor_follower.cpp (and its header): where the
 // terminal's cursor is, as followed from what was sent. The signal handlers
 // read flushed_column, continues_seen and string_opened.
@@ -173,6 +184,7 @@ struct PosixState {
   OutputPart output;
   TextPart text;
   CursorPart cursor;
+  TextRenditionPart rendition;
   CellsPart screen;
   PlainPart plain;
   FailurePart failure;

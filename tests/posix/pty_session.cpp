@@ -596,6 +596,32 @@ std::string PtySession::row_attributes(int row) const {
   return text;
 }
 
+namespace {
+
+std::string colour_word(const char* which, const VTermColor& colour) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return "";
+  if (VTERM_COLOR_IS_INDEXED(&colour))
+    return " " + std::string(which) + std::to_string(colour.indexed.idx);
+  char rgb[16];
+  std::snprintf(rgb, sizeof rgb, "#%02x%02x%02x", colour.rgb.red, colour.rgb.green,
+                colour.rgb.blue);
+  return " " + std::string(which) + rgb;
+}
+
+}  // namespace
+
+std::string PtySession::rendition_at(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(vterm_obtain_screen(vterm_), VTermPos{row, column}, &cell);
+  std::string words;
+  if (cell.attrs.bold) words += " bold";
+  if (cell.attrs.underline) words += " underline";
+  if (cell.attrs.italic) words += " italic";
+  if (cell.attrs.reverse) words += " reverse";
+  words += colour_word("fg", cell.fg) + colour_word("bg", cell.bg);
+  return words.empty() ? words : words.substr(1);
+}
+
 std::vector<std::string> PtySession::screen() const {
   std::vector<std::string> rows;
   for (int r = 0; r < options_.rows; ++r) rows.push_back(row(r));

@@ -171,6 +171,9 @@ class PtySession {
 
   std::string row(int row) const;             // the row's cells as UTF-8, blanks as spaces
   std::string row_attributes(int row) const;  // "07 70 ..." per cell, 70 for reverse video
+  // The cell's rendition as words: "bold", "underline", "italic", "reverse",
+  // "fg1" or "bg4" for a palette colour, "fg#rrggbb" for another; "" by default.
+  std::string rendition_at(int row, int column) const;
   std::vector<std::string> screen() const;
   int cursor_row() const;
   int cursor_column() const;

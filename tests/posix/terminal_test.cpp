@@ -448,4 +448,49 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueTakesTheKeyWaitAgain) {
   expect_same_settings(terminal.found_settings(), terminal.settings());
 }
 
+// The text's own rendition goes on after each banner, which sets reverse
+// video and then the default: a file that sets colours at its start shows
+// every page in them, as it does with a pager that draws no banner.
+struct Rendition {
+  const char* name;
+  std::string start;  // sent before the lines
+  std::string shown;  // the rendition of the text on the second and third pages
+};
+
+void PrintTo(const Rendition& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class TextRenditionAfterTheBanner : public testing::TestWithParam<Rendition> {};
+
+TEST_P(TextRenditionAfterTheBanner, IsPutBack) {
+  const Rendition& test = GetParam();
+  PtySession terminal(
+      SessionOptions().paging(test.start + numbered_lines(1, 60) + "\x1b[0m" + "end\n"));
+  for (int pause = 1; pause <= 2; ++pause) {
+    ASSERT_TRUE(terminal.wait_for_pause(pause));
+    // The last line of the page, which on the second came after a banner.
+    EXPECT_EQ(terminal.rendition_at(23, 0), test.shown) << "page " << pause << terminal.dump();
+    EXPECT_EQ(terminal.rendition_at(24, 1), "reverse");  // the banner's own
+    terminal.type(" ");
+  }
+  EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_EQ(terminal.row(22), padded("line 60", 80));
+  EXPECT_EQ(terminal.rendition_at(22, 0), test.shown);
+  EXPECT_EQ(terminal.rendition_at(23, 0), "");  // "end", after the text's reset
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renditions, TextRenditionAfterTheBanner,
+    testing::Values(Rendition{"red", "\x1b[31m", "fg1"},
+                    Rendition{"bold_then_underlined", "\x1b[1m\x1b[4m", "bold underline"},
+                    Rendition{"reset_then_blue_in_one", "\x1b[31;1m\x1b[0;34m", "fg4"},
+                    Rendition{"empty_reset", "\x1b[1;31mx\x1b[m\n", ""},
+                    // A 0 that is a colour index, not a reset.
+                    Rendition{"palette_colour_zero", "\x1b[1m\x1b[38;5;0m", "bold fg0"},
+                    Rendition{"true_colour_background", "\x1b[48;2;0;0;255m", "bg#0000ff"},
+                    // A private sequence with the same final byte is no rendition.
+                    Rendition{"private_sequence_ignored", "\x1b[32m\x1b[>4;1m", "fg2"}),
+    [](const testing::TestParamInfo<Rendition>& info) { return std::string(info.param.name); });
+
 }  // namespace

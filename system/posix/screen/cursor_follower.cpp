@@ -5,6 +5,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "system/posix/screen/text_rendition.hpp"
 #include "system/posix/state.hpp"
 
 namespace posix {
@@ -98,6 +99,7 @@ void escape_byte(uint8_t byte) {
     case ESCAPE:
       if (byte == '[') {
         cursor.escape_state = CONTROL_SEQUENCE;
+        control_sequence_begins();
       } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
         cursor.escape_state = byte == ']' ? OPERATING_SYSTEM_COMMAND : CONTROL_STRING;
         cursor.string_opened = 1;
@@ -118,6 +120,7 @@ void escape_byte(uint8_t byte) {
       if (byte >= 0x40 && byte <= 0x7E) {
         // SGR only changes colours; every other final byte may move the cursor.
         const bool intermediate = cursor.escape_state == CONTROL_SEQUENCE_INTERMEDIATE;
+        control_sequence_ends(byte, !intermediate);
         if (byte != 'm' || intermediate) cursor.column = UNKNOWN;
         if (!keeps_row(byte) || intermediate) cursor.text_moved_row = true;
         cursor.escape_state = GROUND;
@@ -131,6 +134,7 @@ void escape_byte(uint8_t byte) {
       } else if (byte < 0x3C) {
         cursor.escape_state = CONTROL_SEQUENCE_PARAMETER;
       }
+      if (byte >= 0x30 && byte <= 0x3F) control_sequence_parameter(byte);
       break;
     case CONTROL_STRING:
     case OPERATING_SYSTEM_COMMAND:

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "system/posix/screen/cells.hpp"
+#include "system/posix/screen/text_rendition.hpp"
 #include "system/posix/terminal/size.hpp"
 
 namespace posix {
@@ -84,6 +85,7 @@ void begin_pause() {
 
 void end_pause() {
   settle_cursor();
+  put_back_text_rendition();  // the text's colours, where the banner set its own
   text.pausing = 0;
   lose_cursor_row();  // the text moves it from here on
   resume_text();

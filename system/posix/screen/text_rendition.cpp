@@ -1,0 +1,104 @@
+#include "system/posix/screen/text_rendition.hpp"
+
+#include <string.h>
+
+#include "system/posix/screen/output.hpp"
+#include "system/posix/state.hpp"
+
+namespace posix {
+
+namespace {
+
+TextRenditionPart& rendition = state.rendition;
+
+// Where the parameter that starts at `at` ends: at its ';' or the end.
+size_t parameter_end(const char* parameters, size_t length, size_t at) {
+  while (at < length && parameters[at] != ';') ++at;
+  return at;
+}
+
+bool is_reset(const char* parameter, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (parameter[i] != '0') return false;
+  return true;  // empty is 0 as well
+}
+
+// How many parameters after `parameter` belong to it: the colour of
+// 38 (text), 48 (background) and 58 (underline), given as 5;INDEX or
+// 2;R;G;B, where a 0 is a colour and no reset.
+int colour_parameters(const char* parameter, size_t length, const char* next, size_t next_length) {
+  const bool colour = length == 2 &&
+                      (parameter[0] == '3' || parameter[0] == '4' || parameter[0] == '5') &&
+                      parameter[1] == '8';
+  if (!colour || next_length != 1) return 0;
+  return next[0] == '5' ? 2 : next[0] == '2' ? 4 : 0;
+}
+
+void append(const char* bytes, size_t length) {
+  if (length == 0) return;
+  const size_t separator = rendition.length != 0 ? 1 : 0;
+  if (rendition.length + separator + length > sizeof rendition.parameters) {
+    // Too many changes since the last reset to keep: the older ones go,
+    // which at worst leaves the text in a default colour.
+    rendition.length = 0;
+    if (length > sizeof rendition.parameters) return;
+  }
+  if (rendition.length != 0) rendition.parameters[rendition.length++] = ';';
+  memcpy(rendition.parameters + rendition.length, bytes, length);
+  rendition.length += length;
+}
+
+// The parameters of one SGR taken in order: a reset among them drops what
+// came before it.
+void take_rendition(const char* parameters, size_t length) {
+  size_t kept_from = 0;
+  size_t at = 0;
+  bool reset = false;
+  while (at <= length) {
+    const size_t end = parameter_end(parameters, length, at);
+    const size_t next_at = end + 1;
+    const size_t next_end = next_at <= length ? parameter_end(parameters, length, next_at) : end;
+    const int skipped = colour_parameters(parameters + at, end - at, parameters + next_at,
+                                          next_at <= length ? next_end - next_at : 0);
+    if (skipped == 0 && is_reset(parameters + at, end - at)) {
+      reset = true;
+      kept_from = next_at;
+    }
+    at = next_at;
+    for (int i = 0; i < skipped && at <= length; ++i)
+      at = parameter_end(parameters, length, at) + 1;
+  }
+  if (reset) rendition.length = 0;
+  if (kept_from < length) append(parameters + kept_from, length - kept_from);
+}
+
+}  // namespace
+
+void control_sequence_begins() {
+  rendition.sequence_length = 0;
+  rendition.sequence_too_long = false;
+}
+
+void control_sequence_parameter(uint8_t byte) {
+  if (rendition.sequence_length == sizeof rendition.sequence) {
+    rendition.sequence_too_long = true;
+    return;
+  }
+  rendition.sequence[rendition.sequence_length++] = static_cast<char>(byte);
+}
+
+void control_sequence_ends(uint8_t final_byte, bool plain) {
+  if (final_byte != 'm' || !plain || rendition.sequence_too_long) return;
+  // A private marker first (CSI > 4 m and the like): no rendition.
+  if (rendition.sequence_length != 0 && rendition.sequence[0] >= '<') return;
+  take_rendition(rendition.sequence, rendition.sequence_length);
+}
+
+void put_back_text_rendition() {
+  if (rendition.length == 0 || state.terminal.plain) return;
+  output_bytes("\x1b[", 2);
+  output_bytes(rendition.parameters, rendition.length);
+  output_byte('m');
+}
+
+}  // namespace posix
