@@ -512,6 +512,9 @@ void start_layer(Input& input) {
   last_text_byte = -1;
   state.size.columns = columns == 0 ? 80 : columns;
   state.size.rows = rows % 60 + 1;
+  // No LINES or COLUMNS here: the page is made for the terminal's own size.
+  state.size.page_columns = state.size.columns;
+  state.size.page_rows = state.size.rows;
   state.size.screen_width = width == 0 ? static_cast<uint8_t>(state.size.columns) : width;
   state.cursor.utf8 = switches & 1;
   state.terminal.line_feed_returns = switches & 2;
