@@ -104,17 +104,26 @@ struct StagePart {
 
 // Written by screen/output.cpp (and its header): display output not yet
 // written.
+inline constexpr size_t RECENT_OUTPUT_SIZE = 16;
 struct OutputPart {
-  char bytes[OUTPUT_CAPACITY];  // for the terminal, not yet written
-  size_t length = 0;            // bytes used in `bytes`
+  char bytes[OUTPUT_CAPACITY];      // for the terminal, not yet written
+  size_t length = 0;                // bytes used in `bytes`
+  uint64_t written = 0;             // bytes the flushes wrote so far
+  char recent[RECENT_OUTPUT_SIZE];  // the last bytes written, the latest last
+  size_t recent_length = 0;         // bytes used in `recent`
 };
 
 // Written by screen/text.cpp: the text on its way to the terminal, and
 // whether a pause is on.
+inline constexpr size_t CLUSTER_SIZE = 16;
 struct TextPart {
   uint8_t character[4] = {};          // the multi-byte character the last text byte is part of
   uint8_t character_length = 0;       // its bytes so far, held back while unfinished; 0: none
   volatile sig_atomic_t pausing = 0;  // video operations ran since the last text
+  uint64_t text_began = 0;            // the output's position when the text last came after a pause
+  uint8_t cluster[CLUSTER_SIZE] = {};  // at a pause: the character before the one that comes
+  uint8_t cluster_length = 0;          // again, with its marks; sent again before a mark
+  bool page_starting = false;          // the new page's first character is still to come
 };
 
 // Written by screen/text_rendition.cpp: the graphic rendition the text

@@ -140,9 +140,12 @@ TEST_P(PauseInACharacter, StartsTheNextPageWhole) {
   EXPECT_EQ(trimmed(terminal.row(23)), "next page");
 }
 
-const std::string HAN = "\xe6\xbc\xa2";    // three bytes, two columns
-const std::string SEVEN = "\xe4\xb8\x83";  // likewise
-const std::string E_ACUTE = "\xc3\xa9";    // two bytes, one column
+const std::string HAN = "\xe6\xbc\xa2";              // three bytes, two columns
+const std::string SEVEN = "\xe4\xb8\x83";            // likewise
+const std::string E_ACUTE = "\xc3\xa9";              // two bytes, one column
+const std::string ACUTE = "\xcc\x81";                // a combining mark: no column of its own
+const std::string THUMB = "\xf0\x9f\x91\x8d";        // an emoji, two columns
+const std::string MEDIUM_TONE = "\xf0\x9f\x8f\xbd";  // its skin tone, drawn on it
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, PauseInACharacter,
@@ -159,7 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Complete before the byte that fills the page: nothing of it comes
         // again.
         CutCharacter{"by_the_byte_after_it", std::string(77, 'a') + E_ACUTE + "bc",
-                     std::string(77, 'a') + E_ACUTE + "b", "bc"}),
+                     std::string(77, 'a') + E_ACUTE + "b", "bc"},
+        // A mark cut by the pause starts the new page with the character it
+        // joins, which the old page shows without it.
+        CutCharacter{"combining_mark_after_its_first_byte",
+                     std::string(74, 'x') + " cafe" + ACUTE + " next",
+                     std::string(74, 'x') + " cafe", "e" + ACUTE + " next"},
+        CutCharacter{"combining_mark_by_its_last_byte",
+                     std::string(73, 'x') + " cafe" + ACUTE + " next",
+                     std::string(73, 'x') + " cafe" + ACUTE, "e" + ACUTE + " next"},
+        CutCharacter{"second_mark_of_two", std::string(73, 'x') + " ca" + "o" + ACUTE + ACUTE,
+                     std::string(73, 'x') + " cao" + ACUTE, "o" + ACUTE + ACUTE},
+        CutCharacter{"skin_tone_of_an_emoji", std::string(75, 'x') + THUMB + MEDIUM_TONE + "!",
+                     std::string(75, 'x') + THUMB, THUMB + MEDIUM_TONE + "!"}),
     [](const testing::TestParamInfo<CutCharacter>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,9 @@ std::string vterm_row_text(VTerm* vterm, int row, int columns) {
     vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
     if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide one
     append_utf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
+    // The marks combined with it.
+    for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+      append_utf8(text, cell.chars[i]);
   }
   return text;
 }

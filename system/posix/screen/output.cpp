@@ -13,7 +13,27 @@ namespace {
 
 OutputPart& output = state.output;
 
+// The last bytes of what was written, for a look back across the write.
+void keep_recent() {
+  output.written += output.length;
+  const size_t kept = output.length < RECENT_OUTPUT_SIZE ? output.length : RECENT_OUTPUT_SIZE;
+  const size_t old = output.recent_length + kept > RECENT_OUTPUT_SIZE ? RECENT_OUTPUT_SIZE - kept
+                                                                      : output.recent_length;
+  memmove(output.recent, output.recent + output.recent_length - old, old);
+  memcpy(output.recent + old, output.bytes + output.length - kept, kept);
+  output.recent_length = old + kept;
+}
+
 }  // namespace
+
+size_t last_output(uint8_t* out, size_t count) {
+  const size_t gathered = count < output.length ? count : output.length;
+  size_t earlier = count - gathered;
+  if (earlier > output.recent_length) earlier = output.recent_length;
+  memcpy(out, output.recent + output.recent_length - earlier, earlier);
+  memcpy(out + earlier, output.bytes + output.length - gathered, gathered);
+  return earlier + gathered;
+}
 
 void output_bytes(const char* bytes, size_t count) {
   if (output.length + count > OUTPUT_CAPACITY) flush_output();
@@ -54,6 +74,7 @@ void flush_output() {
     }
     done += static_cast<size_t>(written);
   }
+  keep_recent();
   output.length = 0;
   output_left();
 }

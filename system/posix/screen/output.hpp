@@ -28,6 +28,16 @@ void output_sequence(const char (&sequence)[N]) {
   output_bytes(sequence, N - 1);
 }
 
+// How many bytes were gathered so far in the run, written or not.
+inline uint64_t output_position() {
+  return state.output.written + state.output.length;
+}
+
+// Copies the last bytes gathered, up to `count` and reaching at most
+// RECENT_OUTPUT_SIZE bytes back into what was written, into `out`; gives
+// how many.
+size_t last_output(uint8_t* out, size_t count);
+
 // The last byte gathered is taken back if it is `byte`.
 void take_back_last(char byte);
 

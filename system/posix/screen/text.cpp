@@ -1,6 +1,7 @@
 #include "system/posix/screen/text.hpp"
 
 #include <string.h>
+#include <wchar.h>
 
 #include "system/posix/screen/cells.hpp"
 #include "system/posix/screen/text_rendition.hpp"
@@ -42,6 +43,67 @@ void resume_text() {
   for (int i = 0; i < count; ++i) show_text_byte(before[i]);
 }
 
+// Drawn by terminals on the cell of the character before: a combining mark,
+// a joiner or variation selector, the skin tone of an emoji.
+bool joins_the_one_before(uint32_t code_point) {
+  if (code_point >= 0x1F3FB && code_point <= 0x1F3FF) return true;
+  return code_point >= 0x300 && wcwidth(static_cast<wchar_t>(code_point)) == 0;
+}
+
+// The UTF-8 character that ends at `end` in `bytes`: where it begins, and
+// its code point, or -1 where the bytes are no whole character.
+long character_before(const uint8_t* bytes, size_t end, size_t& begin) {
+  begin = end;
+  while (begin > 0 && end - begin < 4 && (bytes[begin - 1] & 0xC0) == 0x80) --begin;
+  if (begin == 0) return -1;
+  const uint8_t lead = bytes[--begin];
+  const size_t length = end - begin;
+  const size_t expected = lead < 0x80    ? 1
+                          : lead >= 0xF0 ? 4
+                          : lead >= 0xE0 ? 3
+                          : lead >= 0xC0 ? 2
+                                         : 0;
+  if (length != expected) return -1;
+  uint32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t i = begin + 1; i < end; ++i) code_point = (code_point << 6) | (bytes[i] & 0x3F);
+  return static_cast<long>(code_point);
+}
+
+// At a pause: the character last sent before the one that comes again on the
+// new page, with the marks that joined it. Should the new page start with a
+// mark, it is sent again before it, or the mark would be drawn on nothing.
+// Only text sent since the last pause counts.
+void keep_cluster() {
+  text.cluster_length = 0;
+  if (!state.cursor.utf8) return;
+  uint8_t tail[CLUSTER_SIZE];
+  const uint64_t since_pause = output_position() - text.text_began;
+  size_t length = last_output(tail, since_pause < sizeof tail ? since_pause : sizeof tail);
+  // A character completed by the byte that filled the page comes again;
+  // one still unfinished was never sent.
+  if (text.character_length != 0 && !unfinished_character())
+    length = length > text.character_length ? length - text.character_length : 0;
+  size_t at = length;
+  for (;;) {
+    size_t begin = 0;
+    const long code_point = character_before(tail, at, begin);
+    if (code_point < 0) return;
+    at = begin;
+    if (joins_the_one_before(static_cast<uint32_t>(code_point))) continue;
+    if (code_point < 0x20 || wcwidth(static_cast<wchar_t>(code_point)) <= 0) return;
+    break;
+  }
+  text.cluster_length = static_cast<uint8_t>(length - at);
+  memcpy(text.cluster, tail + at, text.cluster_length);
+}
+
+void send_cluster() {
+  for (uint8_t i = 0; i < text.cluster_length; ++i) {
+    follow_output_byte(text.cluster[i]);
+    output_byte(text.cluster[i]);
+  }
+}
+
 }  // namespace
 
 void show_other_text_byte(uint8_t byte) {
@@ -69,8 +131,13 @@ void show_other_text_byte(uint8_t byte) {
     // Held back until the character is complete: a pause, whose own
     // sequences would cut it, then sends none of it before the banner.
     text.character[text.character_length++] = byte;
-    if (!unfinished_character()) send_character();
+    if (!unfinished_character()) {
+      if (text.page_starting && joins_the_one_before(state.cursor.pending_code_point))
+        send_cluster();
+      send_character();
+    }
   }
+  if (!unfinished_character()) text.page_starting = false;
   update_plain_column_limit();  // a character held or let go
 }
 
@@ -78,6 +145,7 @@ void begin_pause() {
   if (ask_size_if_resized()) lose_cursor_row();
   if (text.pausing) return;
   text.pausing = 1;
+  keep_cluster();
   end_text_strings();
   if (pause_begins()) output_sequence(CARRIAGE_RETURN_LINE_FEED);
   forget_rendition();  // the text may have set colours
@@ -88,6 +156,8 @@ void end_pause() {
   put_back_text_rendition();  // the text's colours, where the banner set its own
   text.pausing = 0;
   lose_cursor_row();  // the text moves it from here on
+  text.text_began = output_position();
+  text.page_starting = text.cluster_length != 0;
   resume_text();
   update_plain_column_limit();
 }
