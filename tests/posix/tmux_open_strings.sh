@@ -17,6 +17,9 @@ while read -r case_name string; do
     printf "line 24 $string\n"
     seq -f 'line %g' 25 59
   } > "$work/text"
+  # A server of its own for each case: the last case's may still be going
+  # away on its socket, and a client that reaches it sees it exit.
+  socket="$work/tmux-$tmux_test-$case_name"
   start_window LANG=C.UTF-8 sh -c "'$bramtok < $work/text; sleep 60'"
   wait_for 'row 25 | grep -q "BRAMTOK - press any key"'
   row 24 | grep -q "^line 24" || { echo "$case_name: line 24 is not above the first banner"; screen; exit 1; }
