@@ -17,10 +17,12 @@ if(NOT BRAMTOK_COPYRIGHT)
   message(FATAL_ERROR "LICENSE has no copyright line")
 endif()
 
-# The DOS program, for DOS machines and DOSBox. OPTIONAL: a build without it
-# (no 16-bit x86 code generation) installs bramtok alone.
+# The DOS program, for DOS machines and DOSBox. A build without it (no 16-bit
+# x86 code generation) installs bramtok alone, and no empty folder for it.
 set(BRAMTOK_COM ${CMAKE_BINARY_DIR}/BRAMTOK.COM)
-install(FILES ${BRAMTOK_COM} DESTINATION ${CMAKE_INSTALL_DATADIR}/bramtok OPTIONAL)
+if(TARGET bramtok_com)
+  install(FILES ${BRAMTOK_COM} DESTINATION ${CMAKE_INSTALL_DATADIR}/bramtok)
+endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/dos_package.cmake.in
   ${CMAKE_BINARY_DIR}/packaging/dos_package.cmake @ONLY)

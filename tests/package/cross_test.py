@@ -82,6 +82,18 @@ def build(arguments):
         problems.append(f"configure did not say that BRAMTOK.COM is left out")
     if os.path.exists(os.path.join(build_folder(arguments), "BRAMTOK.COM")):
         problems.append("the arm64 build made a BRAMTOK.COM")
+    # Installed, it is bramtok and its manual page alone.
+    staged = os.path.join(arguments.scratch, "installed")
+    try:
+        run_logged([arguments.cmake, "--install", build_folder(arguments), "--prefix", staged],
+                   "install.log", arguments)
+    except RuntimeError as error:
+        return [str(error)]
+    installed = sorted(os.path.relpath(os.path.join(folder, name), staged)
+                       for folder, folders, names in os.walk(staged) for name in folders + names)
+    if installed != ["bin", "bin/bramtok", "share", "share/man", "share/man/man1",
+                     "share/man/man1/bramtok.1"]:
+        problems.append(f"the arm64 build installs {installed}")
     for program in ("bramtok", "bramtok-sim"):
         found = machine(os.path.join(build_folder(arguments), program))
         print(f"{program}: {found}")
