@@ -70,6 +70,50 @@ INSTANTIATE_TEST_SUITE_P(
                     Lines{"spaced", {"LINES= 15"}, 24}),
     [](const testing::TestParamInfo<Lines>& info) { return std::string(info.param.name); });
 
+// A terminal that reports no size (0 by 0): LINES and COLUMNS where set,
+// else 80 by 24, so that on the commonest terminal no line scrolls away.
+struct UnknownSize {
+  const char* name;
+  std::vector<std::string> environment;
+  int rows;  // the terminal's, which it does not report
+  int columns;
+  int lines_per_page;
+};
+
+void PrintTo(const UnknownSize& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class TerminalOfUnknownSize : public testing::TestWithParam<UnknownSize> {};
+
+TEST_P(TerminalOfUnknownSize, TakesTheEnvironmentOr80By24) {
+  const UnknownSize& test = GetParam();
+  PtySession terminal(SessionOptions()
+                          .size(test.rows, test.columns)
+                          .of_unknown_size()
+                          .paging(numbered_lines(1, 60))
+                          .with_environment(test.environment));
+  for (int page = 1; page <= 2; ++page) {
+    ASSERT_TRUE(terminal.wait_for_pause(page));
+    const int first = (page - 1) * test.lines_per_page + 1;
+    const int first_row = page == 1 ? 0 : test.rows - 1 - test.lines_per_page;
+    EXPECT_EQ(trimmed(terminal.row(first_row)), "line " + std::to_string(first))
+        << "page " << page << "\n"
+        << terminal.dump();
+    EXPECT_EQ(terminal.row(test.rows - 1), banner_row(test.columns)) << "page " << page;
+    terminal.type(" ");
+  }
+  ASSERT_TRUE(terminal.answer_key_waits(" "));
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TerminalOfUnknownSize,
+    testing::Values(UnknownSize{"none_set", {"LINES", "COLUMNS"}, 24, 80, 23},
+                    UnknownSize{"lines_and_columns", {"LINES=20", "COLUMNS=100"}, 20, 100, 19},
+                    UnknownSize{"lines_not_a_number", {"LINES=x", "COLUMNS"}, 24, 80, 23}),
+    [](const testing::TestParamInfo<UnknownSize>& info) { return std::string(info.param.name); });
+
 TEST(PageWidth, ColumnsNarrowerThanTheTerminalCloseLinesThereAndCutTheBanner) {
   // 30 rows of 60 letters: at 40 columns each is two lines.
   std::string text;

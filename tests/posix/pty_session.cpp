@@ -154,8 +154,10 @@ std::string executable(pid_t pid) {
 
 PtySession::PtySession(const SessionOptions& options) : options_(options) {
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  size.ws_col = static_cast<unsigned short>(options.columns);
+  if (!options.size_unknown) {
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+  }
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
     ADD_FAILURE() << "openpty: " << strerror(errno);

@@ -26,6 +26,7 @@ enum class Input {
 struct SessionOptions {
   int rows = 25;
   int columns = 80;
+  bool size_unknown = false;  // the terminal reports 0 by 0, as some serial lines do
   Input input = Input::File;
   std::string data;             // the file's content, for Input::File
   bool stdout_to_file = false;  // standard output redirected to a file
@@ -46,6 +47,10 @@ struct SessionOptions {
 
   SessionOptions& size(int r, int c) {
     rows = r, columns = c;
+    return *this;
+  }
+  SessionOptions& of_unknown_size() {
+    size_unknown = true;
     return *this;
   }
   SessionOptions& paging(const std::string& d) {

@@ -12,6 +12,8 @@ namespace {
 
 // Far beyond any terminal, and within the counts' reach.
 constexpr int LARGEST_SIZE = 9999;
+constexpr int UNKNOWN_TERMINAL_ROWS = 24;
+constexpr int UNKNOWN_TERMINAL_COLUMNS = 80;
 
 // The value of `name` when it is a positive decimal number, else `otherwise`.
 int size_from_environment(const char* name, int otherwise) {
@@ -26,12 +28,17 @@ int size_from_environment(const char* name, int otherwise) {
   return number > 0 ? number : otherwise;
 }
 
-// A terminal that cannot say counts as 80 by 25.
 void ask_size() {
   winsize size{};
   const bool known = ioctl(state.terminal.out, TIOCGWINSZ, &size) == 0;
-  state.size.rows = known && size.ws_row != 0 ? size.ws_row : BIOS_ROWS;
-  state.size.columns = known && size.ws_col != 0 ? size.ws_col : 80;
+  // A size the terminal does not know (0): LINES and COLUMNS say it where
+  // set, else the commonest terminal's, 80 by 24, on which nothing is lost.
+  state.size.rows = known && size.ws_row != 0
+                        ? size.ws_row
+                        : size_from_environment("LINES", UNKNOWN_TERMINAL_ROWS);
+  state.size.columns = known && size.ws_col != 0
+                           ? size.ws_col
+                           : size_from_environment("COLUMNS", UNKNOWN_TERMINAL_COLUMNS);
   const int page_rows = size_from_environment("LINES", state.size.rows);
   const int page_columns = size_from_environment("COLUMNS", state.size.columns);
   if (page_rows != state.size.page_rows || page_columns != state.size.page_columns)
