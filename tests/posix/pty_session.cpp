@@ -449,6 +449,14 @@ bool PtySession::wait_until_blocked(long reads_before) {
 }
 
 // The data's duplicate is descriptor 3: the first free one past 0, 1, 2.
+// The data read from the terminal or a file: a poll is the wait for the
+// terminal's answer to where the cursor is.
+bool PtySession::wait_for_cursor_report_wait() {
+  const bool waiting = wait_until([&] { return system_call().first == SYS_poll; });
+  if (!waiting) ADD_FAILURE() << "never waited for a cursor report\n" << dump();
+  return waiting;
+}
+
 bool PtySession::wait_for_data_wait() {
   const bool waiting = wait_until([&] {
     const auto [number, first_argument] = system_call();

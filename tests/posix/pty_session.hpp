@@ -147,6 +147,9 @@ class PtySession {
   bool wait_for_stop();
   // Waits until the program waits for more data.
   bool wait_for_data_wait();
+  // Waits until the program waits for the terminal to say where the cursor
+  // is (the data read from the terminal or a file, which it never polls).
+  bool wait_for_cursor_report_wait();
   // The same, while what the program wrote stays unread by the terminal,
   // `queued` bytes of it at least.
   bool wait_for_data_wait_with_output_queued(int queued);

@@ -275,6 +275,24 @@ TEST_P(KeyOfSeveralBytes, LeavesNothingInTheNextTypedLine) {
   EXPECT_EQ(terminal.finish().status, 0);
 }
 
+// The same key pressed while bramtok, narrowed at the banner, waits for
+// the terminal to say where the cursor went: it ends that wait, and the
+// pause, whole.
+TEST_P(KeyOfSeveralBytes, PressedWhileTheCursorReportIsAwaitedLeavesNothing) {
+  PtySession terminal(SessionOptions().reading(Input::Terminal));
+  for (int line = 1; line <= 24; ++line) terminal.type("line " + std::to_string(line) + "\r");
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.resize(25, 40);  // this terminal does not answer
+  ASSERT_TRUE(terminal.wait_for_cursor_report_wait());
+  terminal.type(GetParam());
+  ASSERT_TRUE(terminal.wait_for_echo(true));
+  terminal.type("abc\r");
+  ASSERT_TRUE(terminal.wait_for_text("abc"));
+  EXPECT_EQ(terminal.row(23), padded("abc", 40)) << terminal.dump();
+  terminal.type("\x04");
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, KeyOfSeveralBytes,
                          testing::Values("\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"),
                          [](const testing::TestParamInfo<const char*>& info) {

@@ -79,7 +79,10 @@ uint8_t read_key(sig_atomic_t continues) {
     } else if (const int rested = state.cursor.column; ask_size_if_resized()) {
       const int key_meanwhile = redraw_after_resize(rested);
       flush_output();
-      if (key_meanwhile >= 0) return static_cast<uint8_t>(key_meanwhile);
+      if (key_meanwhile >= 0) {
+        take_rest_of_character(static_cast<uint8_t>(key_meanwhile));
+        return static_cast<uint8_t>(key_meanwhile);
+      }
     }
     if (!key_ready(continues)) continue;
     if (const int key = read_key_byte(); key >= 0) return static_cast<uint8_t>(key);

@@ -34,8 +34,9 @@ int continuation_bytes(uint8_t lead) {
   return 0;
 }
 
-// A character typed as several bytes (UTF-8) is one key: the bytes that
-// arrive with its first are taken with it, and what is typed after stays.
+}  // namespace
+
+// What is typed after the character stays.
 void take_rest_of_character(uint8_t lead) {
   if (!state.cursor.utf8) return;
   uint8_t rest[3];
@@ -47,8 +48,6 @@ void take_rest_of_character(uint8_t lead) {
     left -= static_cast<int>(got);
   }
 }
-
-}  // namespace
 
 void discard_type_ahead() {
   tcflush(state.terminal.in, TCIFLUSH);

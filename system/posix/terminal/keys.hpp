@@ -14,6 +14,10 @@ void discard_type_ahead();
 // held meanwhile, and ppoll lets them in only as it waits.
 bool key_ready(sig_atomic_t continues);
 
+// A character typed as several bytes (UTF-8), `lead` its first, is one
+// key: the bytes that arrive with the first are taken with it.
+void take_rest_of_character(uint8_t lead);
+
 // Reads one key, or gives -1 when the read was interrupted or gave no key
 // (a late cursor report). Only the key is taken, whole: what is typed with
 // it stays for the next read, as keys wait in the PC's type-ahead buffer.
