@@ -192,6 +192,27 @@ TEST(Resize, ALateCursorReportIsNoKey) {
   EXPECT_EQ(terminal.finish().status, 0);
 }
 
+// On a slow line such an answer comes in pieces, its ESC alone first.
+TEST(Resize, ALateCursorReportInPiecesIsNoKey) {
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")));
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.resize(25, 40);
+  ASSERT_TRUE(terminal.wait_for_pause(2));
+  for (const char* piece : {"\x1b", "[25;"}) {
+    terminal.type(piece);
+    ASSERT_TRUE(terminal.wait_for_cursor_report_wait());  // for the rest
+  }
+  const long reads_before = terminal.reads_done();
+  terminal.type("40R");
+  ASSERT_TRUE(terminal.wait_until_blocked(reads_before));
+  EXPECT_EQ(terminal.row(23), padded("line 24", 40)) << terminal.dump();
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_for_pause(3));
+  EXPECT_EQ(terminal.row(23), padded("line 48", 40)) << terminal.dump();
+  terminal.type(" ");
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
 // ---------------------------------------------------------------------------
 // The console binding: keys and pages bypass redirection.
 

@@ -71,18 +71,30 @@ int read_cursor_report(int& key) {
   }
 }
 
-bool take_late_cursor_report(const uint8_t* rest, size_t length) {
-  if (state.reports.owed == 0 || length < 4 || rest[0] != '[' || rest[length - 1] != 'R')
-    return false;
-  int separators = 0;
-  for (size_t i = 1; i + 1 < length; ++i) {
-    if (rest[i] == ';') {
-      ++separators;
-    } else if (rest[i] < '0' || rest[i] > '9') {
-      return false;
+ReportShape report_shape(const uint8_t* rest, size_t length) {
+  // "[", the row, ";", the column, "R": the stage reached, as in Answer.
+  int stage = 1;
+  bool digits = false;
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t byte = rest[i];
+    if (stage == 1 && byte == '[') {
+      stage = 2;
+    } else if ((stage == 2 || stage == 3) && byte >= '0' && byte <= '9') {
+      digits = true;
+    } else if (stage == 2 && byte == ';' && digits) {
+      stage = 3;
+      digits = false;
+    } else if (stage == 3 && byte == 'R' && digits && i + 1 == length) {
+      return ReportShape::Whole;
+    } else {
+      return ReportShape::NoReport;
     }
   }
-  if (separators != 1) return false;
+  return ReportShape::Begun;
+}
+
+bool take_late_cursor_report(const uint8_t* rest, size_t length) {
+  if (state.reports.owed == 0 || report_shape(rest, length) != ReportShape::Whole) return false;
   --state.reports.owed;
   return true;
 }

@@ -13,6 +13,11 @@ namespace posix {
 // (otherwise -1), and the wait for the answer ends there.
 int read_cursor_report(int& key);
 
+// What the bytes after an ESC are as far as they go: the start of a report
+// ("[ row ; column R"), a whole one, or none.
+enum class ReportShape : uint8_t { Begun, Whole, NoReport };
+ReportShape report_shape(const uint8_t* rest, size_t length);
+
 // A key read that began with ESC and went on with `rest`: says whether it
 // was in fact the late answer to a request that gave up waiting, which is
 // then no longer owed. Such an answer is never a key.

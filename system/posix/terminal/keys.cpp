@@ -16,14 +16,33 @@ namespace {
 
 constexpr uint8_t ESC = 0x1B;
 
+// How long a byte of a late cursor report may take after the one before,
+// on a slow line.
+constexpr int REPORT_BYTE_WAIT_MS = 200;
+
+bool byte_ready(int wait_ms) {
+  pollfd ready{state.terminal.in, POLLIN, 0};
+  return poll(&ready, 1, wait_ms) == 1;
+}
+
 // A key that sends a sequence (an arrow, a function key) is one key: the
 // rest of the sequence, which arrives with its ESC, is taken with it into
-// `rest`. Gives its length.
+// `rest`. Gives its length. While a cursor report is owed, the bytes are
+// taken one by one as long as they may be one, waiting for each as a slow
+// line brings them, and a whole report is taken alone.
 size_t take_rest_of_sequence(uint8_t (&rest)[16]) {
-  pollfd ready{state.terminal.in, POLLIN, 0};
-  if (poll(&ready, 1, 0) != 1) return 0;
-  const ssize_t got = read(state.terminal.in, rest, sizeof rest);
-  return got > 0 ? static_cast<size_t>(got) : 0;
+  size_t length = 0;
+  if (state.reports.owed > 0) {
+    while (length < sizeof rest && report_shape(rest, length) == ReportShape::Begun &&
+           byte_ready(REPORT_BYTE_WAIT_MS) && read(state.terminal.in, rest + length, 1) == 1)
+      ++length;
+    if (report_shape(rest, length) == ReportShape::Whole) return length;
+  }
+  if (length < sizeof rest && byte_ready(0)) {
+    const ssize_t got = read(state.terminal.in, rest + length, sizeof rest - length);
+    if (got > 0) length += static_cast<size_t>(got);
+  }
+  return length;
 }
 
 // The continuation bytes a UTF-8 lead byte announces; 0 for any other byte.
@@ -41,8 +60,7 @@ void take_rest_of_character(uint8_t lead) {
   if (!state.cursor.utf8) return;
   uint8_t rest[3];
   for (int left = continuation_bytes(lead); left > 0;) {
-    pollfd ready{state.terminal.in, POLLIN, 0};
-    if (poll(&ready, 1, 0) != 1) return;
+    if (!byte_ready(0)) return;
     const ssize_t got = read(state.terminal.in, rest, static_cast<size_t>(left));
     if (got <= 0) return;
     left -= static_cast<int>(got);
