@@ -19,11 +19,11 @@
 #include "system/posix/screen/output.hpp"
 #include "system/posix/screen/text.hpp"
 #include "system/posix/state.hpp"
+#include "system/posix/terminal/device.hpp"
 #include "system/posix/terminal/mode.hpp"
 
 namespace {
 
-constexpr char TERMINAL_PATH[] = "/dev/tty";
 constexpr uint16_t ERROR_ACCESS_DENIED = 0x05;
 constexpr uint16_t ERROR_READ_FAULT = 0x1E;
 constexpr uint8_t CTRL_C = 0x03;
@@ -87,7 +87,7 @@ Result close_handle(Handle handle) {
 Result open_file(const char* name, Access access) {
   const bool console = strcasecmp(name, "CON") == 0;
   const int flags = access == Access::Read ? O_RDONLY : O_WRONLY;
-  const int fd = open(console ? TERMINAL_PATH : name, flags | O_CLOEXEC);
+  const int fd = console ? posix::open_terminal(flags) : open(name, flags | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     posix::note_failure(console ? "no terminal to page on (/dev/tty)" : name, error);

@@ -15,6 +15,7 @@
 #include "system/posix/ending/signals.hpp"
 #include "system/posix/screen/cells.hpp"
 #include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/terminal/device.hpp"
 #include "system/posix/terminal/mode.hpp"
 
 namespace {
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
   if (!posix::take_file_names(file_count, argv + 1)) return 1;
   // As pagers do on POSIX: output to a file or a pipe gets the text itself.
   if (isatty(STDOUT_FILENO) == 0) return posix::copy_through();
+  posix::keep_stand_in_terminal();
   posix::follow_locale();
   posix::choose_terminal_kind();
   posix::reset_bios_screen();

@@ -62,6 +62,12 @@ struct ReportsPart {
   int owed = 0;  // requests whose answer did not come in time, and may come later
 };
 
+// Written by terminal/device.cpp: the terminal to page on where there is no
+// controlling terminal.
+struct DevicePart {
+  int stand_in = UNKNOWN;  // a duplicate of standard output or error, a terminal
+};
+
 // Written by terminal/size.cpp: the terminal's size, and the one the page
 // is made for, which LINES and COLUMNS may set.
 struct SizePart {
@@ -185,6 +191,7 @@ struct FailurePart {
 
 struct PosixState {
   TerminalPart terminal;
+  DevicePart device;
   SizePart size;
   ReportsPart reports;
   NotesPart notes;

@@ -367,16 +367,31 @@ TEST_P(FailsAtStart, WithOneLineAndStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailsAtStart,
-    testing::Values(
-        Failure{"no_terminal", SessionOptions().paging("text\n").without_terminal(),
-                "bramtok: no terminal to page on (/dev/tty): No such device or address"},
-        Failure{"closed_input", SessionOptions().reading(Input::Closed),
-                "bramtok: standard input is closed"},
-        Failure{"directory_input", SessionOptions().reading(Input::Directory),
-                "bramtok: cannot read standard input: Is a directory"},
-        Failure{"unreadable_input", SessionOptions().reading(Input::WriteOnly),
-                "bramtok: cannot read standard input: Bad file descriptor"}),
+    testing::Values(Failure{"closed_input", SessionOptions().reading(Input::Closed),
+                            "bramtok: standard input is closed"},
+                    Failure{"directory_input", SessionOptions().reading(Input::Directory),
+                            "bramtok: cannot read standard input: Is a directory"},
+                    Failure{"unreadable_input", SessionOptions().reading(Input::WriteOnly),
+                            "bramtok: cannot read standard input: Bad file descriptor"}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+// No controlling terminal (setsid, su without a session of its own), but
+// standard output is a terminal: the pages go there and the keys come from
+// it. (With no terminal at all the text is copied through: conventions_test.)
+TEST(NoControllingTerminal, PagesOnTheTerminalOfStandardOutput) {
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 30)).without_terminal());
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  EXPECT_EQ(terminal.row(0), padded("line 1", 80));
+  EXPECT_EQ(terminal.row(23), padded("line 24", 80));
+  EXPECT_EQ(terminal.row(24), banner_row(80));
+  terminal.type(" ");
+  const Ending ending = terminal.finish();
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(terminal.error_output(), "");
+  EXPECT_EQ(terminal.row(23), padded("line 30", 80));
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
 
 // ---------------------------------------------------------------------------
 // Signals: the terminal as found, and the shell sees the signal.
