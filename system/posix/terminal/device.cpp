@@ -41,6 +41,12 @@ int open_stand_in(int flags) {
 }  // namespace
 
 void keep_stand_in_terminal() {
+  // Nothing kept where there is a controlling terminal.
+  const int controlling = open(TERMINAL_PATH, O_RDONLY | O_CLOEXEC);
+  if (controlling >= 0) {
+    close(controlling);
+    return;
+  }
   const int candidates[] = {STDOUT_FILENO, STDERR_FILENO};
   for (const int fd : candidates) {
     if (isatty(fd) == 0) continue;

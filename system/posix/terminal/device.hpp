@@ -5,8 +5,9 @@
 
 namespace posix {
 
-// Before the console binding closes standard output: keeps a duplicate of
-// standard output, or else standard error, when it is a terminal.
+// Before the console binding closes standard output: where /dev/tty cannot
+// be opened, keeps a duplicate of standard output, or else standard error,
+// when it is a terminal.
 void keep_stand_in_terminal();
 
 // Opens the terminal with `flags` (O_RDONLY or O_WRONLY) on the lowest free
