@@ -277,9 +277,17 @@ void check_layer_bytes(const std::string& bytes) {
 void take_output(const std::string* text) {
   const std::string fresh = stream(terminal.fed);
   if (text == nullptr) return check_layer_bytes(fresh);
-  require(fresh.size() >= text->size() &&
-              fresh.compare(fresh.size() - text->size(), text->size(), *text) == 0,
-          "the text reaches the terminal unchanged");
+  const bool unchanged = fresh.size() >= text->size() &&
+                         fresh.compare(fresh.size() - text->size(), text->size(), *text) == 0;
+  // Sequences that would take the screen or ask the terminal are not sent,
+  // nor ENQ: where the text has an ESC or an ENQ, what went out is the
+  // measure of the cursor.
+  if (!unchanged && text->find_first_of("\x1b\x05") != std::string::npos) {
+    feed(fresh);
+    terminal.fed += fresh.size();
+    return;
+  }
+  require(unchanged, "the text reaches the terminal unchanged");
   check_layer_bytes(fresh.substr(0, fresh.size() - text->size()));
   feed(*text);
   terminal.fed += text->size();
@@ -413,8 +421,11 @@ bool takes_back_a_return(const std::string& sent) {
 std::string held_text() {
   const auto* bytes = reinterpret_cast<const char*>(state.text.character);
   const size_t length = state.text.character_length;
+  const std::string sequence(reinterpret_cast<const char*>(state.text.sequence),
+                             state.text.sequence_length);
   if (state.text.pausing) return std::string(bytes, length == 0 ? 0 : length - 1);
-  return state.cursor.pending_continuations != 0 ? std::string(bytes, length) : std::string();
+  return (state.cursor.pending_continuations != 0 ? std::string(bytes, length) : std::string()) +
+         sequence;
 }
 
 int last_text_byte = -1;  // the last byte handed to display output, -1 before any

@@ -22,6 +22,12 @@ inline constexpr size_t OUTPUT_CAPACITY = 4096;
 // system calls.
 inline constexpr size_t READ_STAGE_SIZE = 64 * 1024;
 inline constexpr int UNKNOWN = -1;
+// A control sequence is held back until its final byte says whether it may
+// be sent; one longer than this, more than any terminal's parser keeps, is
+// not sent at all.
+inline constexpr int SEQUENCE_LIMIT = 64;
+// The parameters of a control sequence that are looked at.
+inline constexpr int PARAMETER_LIMIT = 16;
 
 enum class TerminalMode : sig_atomic_t {
   AsFound,    // the settings the program found; nothing of its own applied
@@ -123,10 +129,13 @@ struct OutputPart {
 // whether a pause is on.
 inline constexpr size_t CLUSTER_SIZE = 16;
 struct TextPart {
-  uint8_t character[4] = {};          // the multi-byte character the last text byte is part of
-  uint8_t character_length = 0;       // its bytes so far, held back while unfinished; 0: none
-  volatile sig_atomic_t pausing = 0;  // video operations ran since the last text
-  uint64_t text_began = 0;            // the output's position when the text last came after a pause
+  uint8_t character[4] = {};              // the multi-byte character the last text byte is part of
+  uint8_t character_length = 0;           // its bytes so far, held back while unfinished; 0: none
+  uint8_t sequence[SEQUENCE_LIMIT] = {};  // the control sequence being held back (see Passage)
+  uint8_t sequence_length = 0;            // its bytes so far; 0: none
+  bool sequence_ends_string = false;      // its ESC ended a string the terminal has open
+  volatile sig_atomic_t pausing = 0;      // video operations ran since the last text
+  uint64_t text_began = 0;  // the output's position when the text last came after a pause
   uint8_t cluster[CLUSTER_SIZE] = {};  // at a pause: the character before the one that comes
   uint8_t cluster_length = 0;          // again, with its marks; sent again before a mark
   bool page_starting = false;          // the new page's first character is still to come
@@ -160,6 +169,23 @@ struct CursorPart {
   uint32_t pending_minimum = 0;     // its least value in that many bytes
   uint8_t escape_state = 0;         // where in an escape sequence the output is
   volatile sig_atomic_t string_opened = 0;  // the text opened a string since the last pause
+  // The control sequence being followed: its length from the ESC, private
+  // marker, first intermediate byte and parameters; refused: it is not sent.
+  int sequence_length = 0;
+  uint8_t sequence_marker = 0;
+  uint8_t sequence_intermediate = 0;
+  int parameter_count = 0;
+  int parameters[PARAMETER_LIMIT] = {};
+  bool sequence_refused = false;
+  bool sequence_held = false;  // opened by ESC, not by a C1 control sent with its character
+  // The string being followed asks the terminal for an answer; string_scan
+  // is how far its opening has been read (see cursor_follower.cpp).
+  bool string_asks = false;
+  uint8_t string_scan = 0;
+  bool string_ended_by_escape = false;  // the last byte ended a string after a bare ESC
+  // The modes of FOLLOWED_MODES the text left away from their default, a
+  // bit each: put back at every end.
+  volatile sig_atomic_t changed_modes = 0;
   // A printable ASCII byte moves the cursor one column right, and goes out
   // as it is, while the column is below this: the columns when no sequence
   // or character is open or held and text was the last output, else 0.

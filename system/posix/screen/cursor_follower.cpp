@@ -5,6 +5,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "system/posix/screen/sequences.hpp"
 #include "system/posix/screen/text_rendition.hpp"
 #include "system/posix/state.hpp"
 
@@ -27,6 +28,7 @@ enum EscapeState : uint8_t {
   BROKEN_SEQUENCE,                // a byte from 80h up came inside a sequence: see sequence_byte
 };
 
+constexpr uint8_t ENQ = 0x05;
 constexpr uint8_t BEL = 0x07;
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t CAN = 0x18;
@@ -58,6 +60,18 @@ bool escape_keeps_row(uint8_t final_byte) {
   return strchr("7=>DE", final_byte) != nullptr;
 }
 
+// An ESC: a sequence begins, held back until it is known.
+void start_sequence() {
+  cursor.escape_state = ESCAPE;
+  cursor.sequence_length = 1;
+  cursor.sequence_marker = 0;
+  cursor.sequence_intermediate = 0;
+  cursor.parameter_count = 0;
+  cursor.parameters[0] = 0;
+  cursor.sequence_refused = false;
+  cursor.sequence_held = true;
+}
+
 void control_byte(uint8_t byte) {
   switch (byte) {
     case '\r': cursor.column = 0; break;
@@ -81,7 +95,7 @@ void control_byte(uint8_t byte) {
         cursor.column = stop < state.size.columns ? stop : state.size.columns - 1;
       }
       break;
-    case ESC: cursor.escape_state = ESCAPE; break;
+    case ESC: start_sequence(); break;
     default: break;  // the other control codes move nothing on a terminal
   }
 }
@@ -94,70 +108,262 @@ void break_sequence() {
   cursor.text_moved_row = true;
 }
 
-void escape_byte(uint8_t byte) {
+// --- What a sequence does, known at its final byte ---------------------------
+
+int first_parameter() {
+  return cursor.parameter_count > 0 ? cursor.parameters[0] : 0;
+}
+
+bool has_parameter(int value) {
+  for (int i = 0; i < cursor.parameter_count && i < PARAMETER_LIMIT; ++i)
+    if (cursor.parameters[i] == value) return true;
+  return false;
+}
+
+// XTWINOPS that report the window's state, place, sizes or titles.
+bool window_report(int operation) {
+  switch (operation) {
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return true;
+    default: return false;
+  }
+}
+
+// The reports a terminal types back: device status and attributes, the
+// terminal's parameters, window sizes and titles, mode and state reports,
+// its version, checksums and key settings. Every one is a question the
+// text asks, whose answer would reach the shell as typed keys.
+bool asks_terminal(uint8_t final_byte) {
+  const uint8_t marker = cursor.sequence_marker;
+  const uint8_t intermediate = cursor.sequence_intermediate;
+  if (intermediate == '$') return final_byte == 'p' || final_byte == 'w' || final_byte == 'u';
+  if (intermediate == '*') return final_byte == 'y';
+  if (intermediate != 0) return false;
+  switch (final_byte) {
+    case 'n':                      // DSR and DECDSR in every form
+    case 'c': return true;         // DA, secondary DA, tertiary DA
+    case 'x': return marker == 0;  // DECREQTPARM
+    case 't': return marker == 0 && window_report(first_parameter());
+    case 'q': return marker == '>';  // the terminal's name and version
+    case 'u':
+    case 'S':
+    case 'm': return marker == '?';  // key flags, graphics sizes, key modifiers
+    default: return false;
+  }
+}
+
+// Sequences that would hide lines the pager shows, or take the screen from
+// it: margins (DECSTBM, and the restore of saved modes), the erasures of
+// the display (ED, DECSED), origin mode and the alternate screens.
+bool takes_screen(uint8_t final_byte) {
+  if (cursor.sequence_intermediate != 0) return false;
+  if (final_byte == 'r' || final_byte == 'J') return true;
+  if (final_byte != 'h' && final_byte != 'l') return false;
+  return cursor.sequence_marker == '?' &&
+         (has_parameter(6) || has_parameter(47) || has_parameter(1047) || has_parameter(1049));
+}
+
+void note_mode(char marker, int number, bool set) {
+  for (int i = 0; i < FOLLOWED_MODE_COUNT; ++i) {
+    const FollowedMode& mode = FOLLOWED_MODES[i];
+    if (mode.marker != marker || mode.number != number) continue;
+    const sig_atomic_t bit = static_cast<sig_atomic_t>(1) << i;
+    // One store: the end by a signal reads the bits.
+    cursor.changed_modes =
+        set != mode.on_by_default ? (cursor.changed_modes | bit) : (cursor.changed_modes & ~bit);
+  }
+}
+
+void note_modes(uint8_t final_byte) {
+  if (cursor.sequence_intermediate != 0 || (final_byte != 'h' && final_byte != 'l')) return;
+  const uint8_t marker = cursor.sequence_marker;
+  if (marker != 0 && marker != '?') return;
+  const int count =
+      cursor.parameter_count < PARAMETER_LIMIT ? cursor.parameter_count : PARAMETER_LIMIT;
+  for (int i = 0; i < count; ++i)
+    note_mode(static_cast<char>(marker), cursor.parameters[i], final_byte == 'h');
+}
+
+// The final byte of a control sequence that is sent: where it leaves the
+// cursor, and the modes it sets.
+void carry_out_control_sequence(uint8_t byte) {
+  // SGR only changes colours; every other final byte may move the cursor.
+  const bool intermediate = cursor.sequence_intermediate != 0;
+  if (byte != 'm' || intermediate) cursor.column = UNKNOWN;
+  if (!keeps_row(byte) || intermediate) cursor.text_moved_row = true;
+  note_modes(byte);
+}
+
+Passage control_sequence_final(uint8_t byte) {
+  cursor.escape_state = GROUND;
+  const bool refused = cursor.sequence_refused || asks_terminal(byte) || takes_screen(byte);
+  if (refused && cursor.sequence_held) return Passage::Refuse;
+  control_sequence_ends(byte, cursor.sequence_intermediate == 0);
+  carry_out_control_sequence(byte);
+  return Passage::Send;
+}
+
+void take_parameter_byte(uint8_t byte) {
+  if (cursor.parameter_count == 0) cursor.parameter_count = 1;
+  if (byte == ';' || byte == ':') {
+    if (cursor.parameter_count < PARAMETER_LIMIT) cursor.parameters[cursor.parameter_count] = 0;
+    ++cursor.parameter_count;
+    return;
+  }
+  if (byte < '0' || byte > '9' || cursor.parameter_count > PARAMETER_LIMIT) return;
+  int& value = cursor.parameters[cursor.parameter_count - 1];
+  if (value < 100000) value = value * 10 + (byte - '0');
+}
+
+Passage control_sequence_byte(uint8_t byte) {
+  if (byte >= 0x40 && byte <= 0x7E) return control_sequence_final(byte);
+  if (byte >= 0x20 && byte <= 0x2F) {
+    if (cursor.sequence_intermediate == 0) cursor.sequence_intermediate = byte;
+    cursor.escape_state = CONTROL_SEQUENCE_INTERMEDIATE;
+  } else if (cursor.escape_state == CONTROL_SEQUENCE_INTERMEDIATE ||
+             (cursor.escape_state == CONTROL_SEQUENCE_PARAMETER && byte >= 0x3C)) {
+    // A parameter after an intermediate, or a private marker after a
+    // parameter: terminals part ways.
+    break_sequence();
+    return Passage::Send;
+  } else if (byte < 0x3C) {
+    cursor.escape_state = CONTROL_SEQUENCE_PARAMETER;
+    take_parameter_byte(byte);
+  } else if (cursor.sequence_marker == 0) {
+    cursor.sequence_marker = byte;
+  }
+  if (byte >= 0x30 && byte <= 0x3F) control_sequence_parameter(byte);
+  return Passage::Hold;
+}
+
+// --- Strings -------------------------------------------------------------------
+
+// How far the opening of a string has been read, to tell a question from
+// the rest: DECRQSS and XTGETTCAP open a device control string with "$q" or
+// "+q" after its parameters; an operating system command asks with "?" for
+// a value (";?" followed by ';' or the end).
+enum StringScan : uint8_t {
+  DEVICE_PARAMETERS,    // a device control string's parameters
+  DEVICE_INTERMEDIATE,  // after its intermediate '$' or '+'
+  OTHER_INTERMEDIATE,   // after another one
+  SCANNED,              // the opening is read; nothing more to learn
+  COMMAND_TEXT,         // an operating system command's text
+  AFTER_SEPARATOR,      // just after a ';' there
+  AFTER_QUESTION,       // after ";?"
+};
+
+void scan_string_byte(uint8_t byte) {
+  switch (cursor.string_scan) {
+    case DEVICE_PARAMETERS:
+      if (byte == '$' || byte == '+') {
+        cursor.string_scan = DEVICE_INTERMEDIATE;
+      } else if (byte < 0x30 || byte > 0x3F) {
+        cursor.string_scan = byte >= 0x20 && byte <= 0x2F ? OTHER_INTERMEDIATE : SCANNED;
+      }
+      break;
+    case DEVICE_INTERMEDIATE:
+      if (byte == 'q') cursor.string_asks = true;
+      cursor.string_scan = SCANNED;
+      break;
+    case OTHER_INTERMEDIATE:
+      if (byte < 0x20 || byte > 0x2F) cursor.string_scan = SCANNED;
+      break;
+    case COMMAND_TEXT:
+    case AFTER_SEPARATOR:
+    case AFTER_QUESTION:
+      if (cursor.string_scan == AFTER_QUESTION && byte == ';') cursor.string_asks = true;
+      cursor.string_scan = byte == ';'                                            ? AFTER_SEPARATOR
+                           : byte == '?' && cursor.string_scan == AFTER_SEPARATOR ? AFTER_QUESTION
+                                                                                  : COMMAND_TEXT;
+      break;
+    default: break;
+  }
+}
+
+// The string ends here: one that asks is given up instead (see Passage).
+Passage end_string() {
+  cursor.escape_state = GROUND;
+  if (cursor.string_scan == AFTER_QUESTION) cursor.string_asks = true;
+  return cursor.string_asks ? Passage::CancelString : Passage::Send;
+}
+
+void open_string(uint8_t byte) {
+  cursor.escape_state = byte == ']' ? OPERATING_SYSTEM_COMMAND : CONTROL_STRING;
+  cursor.string_opened = 1;
+  cursor.string_asks = false;
+  cursor.string_scan = byte == ']' ? COMMAND_TEXT : byte == 'P' ? DEVICE_PARAMETERS : SCANNED;
+}
+
+// --- Escape sequences ------------------------------------------------------------
+
+Passage escape_byte(uint8_t byte) {
   switch (cursor.escape_state) {
     case ESCAPE:
       if (byte == '[') {
         cursor.escape_state = CONTROL_SEQUENCE;
         control_sequence_begins();
-      } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
-        cursor.escape_state = byte == ']' ? OPERATING_SYSTEM_COMMAND : CONTROL_STRING;
-        cursor.string_opened = 1;
-      } else if (byte >= 0x20 && byte <= 0x2F) {
-        cursor.escape_state = ESCAPE_INTERMEDIATE;
-      } else {
-        cursor.escape_state = GROUND;
-        cursor.column = UNKNOWN;  // ESC 8, ESC M, ESC E and the like move it
-        if (!escape_keeps_row(byte)) cursor.text_moved_row = true;
+        return Passage::Hold;
       }
-      break;
+      if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+        open_string(byte);
+        return Passage::Send;
+      }
+      if (byte >= 0x20 && byte <= 0x2F) {
+        cursor.escape_state = ESCAPE_INTERMEDIATE;
+        return Passage::Hold;
+      }
+      cursor.escape_state = GROUND;
+      // A full reset would take the screen; DECID asks for an answer.
+      if (byte == 'c' || byte == 'Z') return Passage::Refuse;
+      if (byte == '=' || byte == '>') note_mode('=', 0, byte == '=');
+      cursor.column = UNKNOWN;  // ESC 8, ESC M, ESC E and the like move it
+      if (!escape_keeps_row(byte)) cursor.text_moved_row = true;
+      return Passage::Send;
     case ESCAPE_INTERMEDIATE:
       if (byte >= 0x30) cursor.escape_state = GROUND;
-      break;
+      return cursor.sequence_refused ? Passage::Refuse
+             : byte >= 0x30          ? Passage::Send
+                                     : Passage::Hold;
     case CONTROL_SEQUENCE:
     case CONTROL_SEQUENCE_PARAMETER:
-    case CONTROL_SEQUENCE_INTERMEDIATE:
-      if (byte >= 0x40 && byte <= 0x7E) {
-        // SGR only changes colours; every other final byte may move the cursor.
-        const bool intermediate = cursor.escape_state == CONTROL_SEQUENCE_INTERMEDIATE;
-        control_sequence_ends(byte, !intermediate);
-        if (byte != 'm' || intermediate) cursor.column = UNKNOWN;
-        if (!keeps_row(byte) || intermediate) cursor.text_moved_row = true;
-        cursor.escape_state = GROUND;
-      } else if (byte >= 0x20 && byte <= 0x2F) {
-        cursor.escape_state = CONTROL_SEQUENCE_INTERMEDIATE;
-      } else if (cursor.escape_state == CONTROL_SEQUENCE_INTERMEDIATE ||
-                 (cursor.escape_state == CONTROL_SEQUENCE_PARAMETER && byte >= 0x3C)) {
-        // A parameter after an intermediate, or a private marker after a
-        // parameter: terminals part ways.
-        break_sequence();
-      } else if (byte < 0x3C) {
-        cursor.escape_state = CONTROL_SEQUENCE_PARAMETER;
-      }
-      if (byte >= 0x30 && byte <= 0x3F) control_sequence_parameter(byte);
-      break;
+    case CONTROL_SEQUENCE_INTERMEDIATE: {
+      const Passage passage = control_sequence_byte(byte);
+      return cursor.sequence_refused && passage == Passage::Hold ? Passage::Refuse : passage;
+    }
     case CONTROL_STRING:
     case OPERATING_SYSTEM_COMMAND:
-      if (byte == ESC) cursor.escape_state = CONTROL_STRING_ESCAPE;
-      break;
+      if (byte == ESC) {
+        cursor.escape_state = CONTROL_STRING_ESCAPE;
+        return Passage::Hold;
+      }
+      scan_string_byte(byte);
+      return Passage::Send;
     default:  // CONTROL_STRING_ESCAPE: ESC \ ends the string; any other ESC
       // ends it as well and starts a sequence of its own
-      cursor.escape_state = ESCAPE;
-      if (byte == '\\') {
-        cursor.escape_state = GROUND;
-      } else if (byte != ESC) {  // a second ESC is that sequence's own start
-        escape_byte(byte);
-      }
-      break;
+      if (byte == '\\') return end_string();
+      cursor.string_ended_by_escape = true;
+      (void)end_string();  // string_asks tells how
+      start_sequence();
+      if (byte == ESC) return Passage::Hold;  // a second ESC is that sequence's own start
+      return escape_byte(byte);
   }
 }
 
 // A C1 control is ESC and a byte 40h lower: CSI, DCS, OSC and the other
-// string openers start a sequence the terminal swallows.
+// string openers start a sequence the terminal swallows. It is sent as it
+// came, as part of a character; only its effect on the cursor is followed.
 void c1_control(uint8_t byte) {
   cursor.column = UNKNOWN;
-  cursor.escape_state = ESCAPE;
-  escape_byte(static_cast<uint8_t>(byte - 0x40));
+  start_sequence();
+  cursor.sequence_held = false;
+  (void)escape_byte(static_cast<uint8_t>(byte - 0x40));
 }
 
 void multibyte_character(uint32_t code_point) {
@@ -216,35 +422,59 @@ void utf8_byte(uint8_t byte) {
 // differently from one terminal to the next (a character ending the
 // sequence, a character shown, or nothing), so nothing is known about the
 // cursor until the sequence has surely ended.
-void sequence_byte(uint8_t byte) {
+Passage followed_sequence_byte(uint8_t byte) {
   const uint8_t escape = cursor.escape_state;
   const bool in_string = escape == CONTROL_STRING || escape == OPERATING_SYSTEM_COMMAND ||
                          escape == CONTROL_STRING_ESCAPE;
-  if (byte == DEL) return;
+  const bool held = cursor.sequence_held && !in_string && escape != BROKEN_SEQUENCE;
+  if (held && ++cursor.sequence_length > SEQUENCE_LIMIT) cursor.sequence_refused = true;
+  if (byte == DEL) return held ? Passage::Hold : Passage::Send;
   if (byte == CAN || byte == SUB) {
     cursor.escape_state = GROUND;
     cursor.column = UNKNOWN;
-  } else if (byte >= 0x80) {
+    return Passage::Send;  // the terminal gives the sequence up as well
+  }
+  if (byte >= 0x80) {
     // In a string, bytes from A0h up are its text; C1 bytes there, ST
     // included, leave the terminals in doubt, and the pause ends the string.
     if (!in_string) break_sequence();
     if (!cursor.utf8 && byte < 0xA0) cursor.column = UNKNOWN;
-  } else if (escape == BROKEN_SEQUENCE) {
-    if (byte == ESC) cursor.escape_state = ESCAPE;
+    return Passage::Send;
+  }
+  if (escape == BROKEN_SEQUENCE) {
+    if (byte == ESC) start_sequence();
     if (byte >= 0x40) cursor.escape_state = GROUND;
-  } else if (byte == ESC && !in_string) {
-    cursor.escape_state = ESCAPE;
-  } else if (byte < 0x20 && byte != ESC && !in_string) {
+    return byte == ESC ? Passage::Hold : Passage::Send;
+  }
+  if (byte == ESC && !in_string) {
+    start_sequence();  // the sequence held is given up for a new one
+    return Passage::Restart;
+  }
+  if (byte < 0x20 && byte != ESC && !in_string) {
     control_byte(byte);
-  } else if (byte == BEL && escape == OPERATING_SYSTEM_COMMAND) {
-    cursor.escape_state = GROUND;  // BEL ends an OSC, and no other string
-  } else if (byte < 0x20 && byte != ESC) {
+    return Passage::Hold;  // carried out in its place, whatever becomes of the sequence
+  }
+  if (byte == BEL && escape == OPERATING_SYSTEM_COMMAND)
+    return end_string();  // BEL ends an OSC only
+  if (byte < 0x20 && byte != ESC) {
     // In a string: carried out by some terminals only, or, as BEL in a
     // device control string, taken by some for its end.
     cursor.column = UNKNOWN;
-  } else {
-    escape_byte(byte);
+    return Passage::Send;
   }
+  return escape_byte(byte);
+}
+
+Passage sequence_byte(uint8_t byte) {
+  const bool opened_by_c1 = !cursor.sequence_held;
+  const Passage passage = followed_sequence_byte(byte);
+  if (!opened_by_c1) return passage;
+  // Opened by a C1 control, which went out with its character: the rest
+  // goes as it comes, followed all the same, unless an ESC of the text's
+  // own opens what follows.
+  if (passage == Passage::Restart) return Passage::Hold;
+  if (cursor.sequence_held || cursor.escape_state == CONTROL_STRING_ESCAPE) return passage;
+  return passage == Passage::CancelString ? passage : Passage::Send;
 }
 
 }  // namespace
@@ -260,10 +490,12 @@ void follow_locale() {
   cursor.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-void follow_other_byte(uint8_t byte) {
+Passage follow_other_byte(uint8_t byte) {
   catch_up_with_continues();
+  cursor.string_ended_by_escape = false;
+  Passage passage = Passage::Send;
   if (cursor.escape_state != GROUND) {
-    sequence_byte(byte);
+    passage = sequence_byte(byte);
   } else if (byte >= 0x20 && byte < 0x7F) {
     if (cursor.pending_continuations != 0) {
       cursor.pending_continuations = 0;
@@ -276,6 +508,9 @@ void follow_other_byte(uint8_t byte) {
       cursor.column = UNKNOWN;
     }
     control_byte(byte);  // DEL shows nothing
+    // An ESC is held with its sequence; ENQ asks for the answerback message.
+    if (byte == ESC) passage = Passage::Hold;
+    if (byte == ENQ) passage = Passage::Refuse;
   } else if (cursor.utf8) {
     utf8_byte(byte);
   } else if (byte >= 0xA0) {
@@ -290,6 +525,7 @@ void follow_other_byte(uint8_t byte) {
     if (byte == 0x90 || byte == 0x98 || byte >= 0x9D) cursor.string_opened = 1;
   }
   update_plain_column_limit();
+  return passage;
 }
 
 bool end_text_sequences() {

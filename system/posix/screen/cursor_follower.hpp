@@ -15,8 +15,21 @@ namespace posix {
 // Chooses how bytes from 80h up are read: as UTF-8 or one cell each.
 void follow_locale();
 
-// Every byte of the text but plain printable ASCII.
-void follow_other_byte(uint8_t byte);
+// What becomes of a byte of the text. A control sequence is held back until
+// its final byte: one that would take the screen from the pager or make the
+// terminal answer (the answer would be typed at the shell) is not sent, and
+// moves nothing. A string that asks is given up with CAN in place of its end.
+enum class Passage : uint8_t {
+  Send,          // the byte goes out, after the bytes held before it
+  Hold,          // held back with the sequence it is part of
+  Refuse,        // the sequence held and this byte are not sent, but the C0 controls among them
+  Restart,       // as Refuse for the sequence held; this byte (an ESC) starts a new one, held
+  CancelString,  // the byte ends a string that asks: CAN goes out in place of the bytes held and it
+};
+
+// Every byte of the text but plain printable ASCII. After a string was ended
+// by a bare ESC (string_ended_by_escape), the ESC begins what follows.
+Passage follow_other_byte(uint8_t byte);
 
 // Sets plain_column_limit after the long way, when the terminal's columns
 // have changed and when a pause ends.
@@ -37,13 +50,6 @@ inline bool follow_plain_text_byte(uint8_t byte) {
   if (!plain_text_byte(byte, column)) return false;
   state.cursor.column = column + 1;
   return true;
-}
-
-// Any byte of the text.
-inline void follow_output_byte(uint8_t byte) {
-  if (follow_plain_text_byte(byte)) [[likely]]
-    return;
-  follow_other_byte(byte);
 }
 
 // A pause begins: the layer's own sequences follow the text. Their ESC ends

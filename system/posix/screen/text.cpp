@@ -13,6 +13,8 @@ namespace {
 
 TextPart& text = state.text;
 
+constexpr uint8_t ENQ = 0x05;
+constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t VT = 0x0B;
 constexpr uint8_t FF = 0x0C;
 constexpr uint8_t CR = 0x0D;
@@ -32,6 +34,64 @@ void send_character() {
 // A plain terminal reads no sequence: it is sent none.
 void end_text_strings() {
   if (end_text_sequences() && !state.terminal.plain) output_sequence(END_OF_STRING);
+}
+
+// The sequence held back goes out as it is.
+void let_go_held_sequence() {
+  output_bytes(reinterpret_cast<char*>(text.sequence), text.sequence_length);
+  text.sequence_length = 0;
+  text.sequence_ends_string = false;
+}
+
+// The sequence held back is not sent; the C0 controls in it, which the
+// terminal would have carried out as they came and the follower did, go in
+// its place (ENQ, a question itself, does not). An ESC of it that ended a
+// string is replaced by CAN, so that the string still ends.
+void drop_held_sequence() {
+  for (int i = 0; i < text.sequence_length; ++i) {
+    const uint8_t byte = text.sequence[i];
+    if (byte < 0x20 && byte != ESC && byte != ENQ) output_byte(byte);
+  }
+  if (text.sequence_ends_string) output_sequence(CANCEL);
+  text.sequence_length = 0;
+  text.sequence_ends_string = false;
+}
+
+void hold_sequence_byte(uint8_t byte) {
+  if (text.sequence_length == SEQUENCE_LIMIT) drop_held_sequence();  // controls only, by then
+  text.sequence[text.sequence_length++] = byte;
+}
+
+// A byte of a sequence, or one that ends or refuses it (see Passage).
+void show_sequence_byte(uint8_t byte, Passage passage) {
+  if (state.cursor.string_ended_by_escape) {
+    // The ESC held ended a string. A string that asked is given up with CAN
+    // in its place; else a second ESC lets it go as it came, the first.
+    // Otherwise it begins what follows, and is held with it.
+    const bool asked = state.cursor.string_asks;
+    text.sequence_length = 0;
+    if (asked) output_sequence(CANCEL);
+    if (byte == ESC && !asked) output_byte(ESC);
+    if (byte != ESC) text.sequence[text.sequence_length++] = ESC;
+    text.sequence_ends_string = !asked && byte != ESC;
+  }
+  switch (passage) {
+    case Passage::Send:
+      let_go_held_sequence();
+      output_byte(byte);
+      break;
+    case Passage::Hold: hold_sequence_byte(byte); break;
+    case Passage::Refuse: drop_held_sequence(); break;
+    case Passage::Restart:
+      drop_held_sequence();
+      hold_sequence_byte(byte);
+      break;
+    case Passage::CancelString:
+      text.sequence_length = 0;
+      text.sequence_ends_string = false;
+      output_sequence(CANCEL);
+      break;
+  }
 }
 
 void resume_text() {
@@ -99,7 +159,8 @@ void keep_cluster() {
 
 void send_cluster() {
   for (uint8_t i = 0; i < text.cluster_length; ++i) {
-    follow_output_byte(text.cluster[i]);
+    // A character's bytes, never a sequence's: each goes as it is.
+    if (!follow_plain_text_byte(text.cluster[i])) (void)follow_other_byte(text.cluster[i]);
     output_byte(text.cluster[i]);
   }
 }
@@ -113,8 +174,16 @@ void show_other_text_byte(uint8_t byte) {
   if (byte == VT) return;
   if (byte == FF) byte = CR;
   const bool was_unfinished = unfinished_character();
-  follow_output_byte(byte);
+  const Passage passage = follow_plain_text_byte(byte) ? Passage::Send : follow_other_byte(byte);
   const bool continues = was_unfinished && (byte & 0xC0) == 0x80;
+  if (passage != Passage::Send || text.sequence_length != 0 ||
+      state.cursor.string_ended_by_escape) {
+    if (was_unfinished && !continues) send_character();  // cut short by the ESC
+    if (!continues) text.character_length = 0;
+    show_sequence_byte(byte, passage);
+    update_plain_column_limit();
+    return;
+  }
   if (!continues) {
     // A character cut short goes as it is, before the byte that cut it.
     if (was_unfinished) send_character();
@@ -146,6 +215,7 @@ void begin_pause() {
   if (text.pausing) return;
   text.pausing = 1;
   keep_cluster();
+  drop_held_sequence();  // cut by the page: the pause's own ESC would end it
   end_text_strings();
   if (pause_begins()) output_sequence(CARRIAGE_RETURN_LINE_FEED);
   forget_rendition();  // the text may have set colours
@@ -169,14 +239,30 @@ void send_held_character() {
 
 void finish_screen() {
   settle_cursor();
-  end_text_strings();  // a string the text left open would swallow the rest
-  if (!state.terminal.plain) output_sequence(USUAL_TERMINAL);
+  drop_held_sequence();  // unfinished at the end of the text
+  end_text_strings();    // a string the text left open would swallow the rest
+  if (state.terminal.plain) return;
+  char modes[MODES_PUT_BACK_SIZE];
+  output_bytes(modes, put_back_modes(modes));
+  output_sequence(USUAL_TERMINAL);
+}
+
+size_t put_back_modes(char* out) {
+  out[0] = '\0';
+  const sig_atomic_t changed = state.cursor.changed_modes;
+  for (int i = 0; i < FOLLOWED_MODE_COUNT; ++i)
+    if ((changed & (static_cast<sig_atomic_t>(1) << i)) != 0)
+      strcat(out, FOLLOWED_MODES[i].put_back);
+  return strlen(out);
 }
 
 size_t compose_farewell(char (&out)[FAREWELL_SIZE], bool dropped_by_the_driver) {
   out[0] = '\0';
   if (state.cursor.string_opened && !state.terminal.plain) strcat(out, END_OF_STRING);
-  if (!state.terminal.plain) strcat(out, USUAL_TERMINAL);
+  if (!state.terminal.plain) {
+    put_back_modes(out + strlen(out));
+    strcat(out, USUAL_TERMINAL);
+  }
   // At a key wait the cursor rests on the banner's row, which the shell must
   // not write over; on a plain terminal the banner is a line of its own,
   // still open.

@@ -46,15 +46,21 @@ void send_held_character();
 // open ended, and the usual terminal handed back.
 void finish_screen();
 
+// The modes the text left away from their defaults (changed_modes), each
+// put back: fills `out`, which must hold MODES_PUT_BACK_SIZE bytes, and gives
+// the length. Safe in a signal handler: it reads one sig_atomic_t.
+size_t put_back_modes(char* out);
+
 // The last bytes for a stop or an end by a signal: any string the text
-// left open ended, the usual terminal back, and a fresh line for the shell
+// left open ended, the modes it changed and the usual terminal back, and a
+// fresh line for the shell
 // unless the cursor is known to stand at the start of an empty row, what
 // is gathered being dropped (and the driver's own queue too if
 // `dropped_by_the_driver`). Fills `out` and gives the length. Safe in a
 // signal handler: it reads only sig_atomic_t fields, and plain, set before
 // the handlers are installed.
-inline constexpr size_t FAREWELL_SIZE =
-    sizeof END_OF_STRING + sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED;
+inline constexpr size_t FAREWELL_SIZE = sizeof END_OF_STRING + MODES_PUT_BACK_SIZE +
+                                        sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED;
 size_t compose_farewell(char (&out)[FAREWELL_SIZE], bool dropped_by_the_driver);
 
 }  // namespace posix
