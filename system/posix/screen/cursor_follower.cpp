@@ -70,9 +70,12 @@ void start_sequence() {
   cursor.parameters[0] = 0;
   cursor.sequence_refused = false;
   cursor.sequence_held = true;
+  cursor.string_ended_by_escape = false;
 }
 
-void control_byte(uint8_t byte) {
+// Says what becomes of the control in ground state: an ESC is held with its
+// sequence; ENQ, which asks for the answerback message, is not sent.
+Passage control_byte(uint8_t byte) {
   switch (byte) {
     case '\r': cursor.column = 0; break;
     case '\n':
@@ -95,9 +98,11 @@ void control_byte(uint8_t byte) {
         cursor.column = stop < state.size.columns ? stop : state.size.columns - 1;
       }
       break;
-    case ESC: start_sequence(); break;
+    case ESC: start_sequence(); return Passage::Hold;
+    case ENQ: cursor.string_ended_by_escape = false; return Passage::Refuse;
     default: break;  // the other control codes move nothing on a terminal
   }
+  return Passage::Send;
 }
 
 // Some terminals still carry out the sequence's final byte, others drop it:
@@ -348,9 +353,9 @@ Passage escape_byte(uint8_t byte) {
     default:  // CONTROL_STRING_ESCAPE: ESC \ ends the string; any other ESC
       // ends it as well and starts a sequence of its own
       if (byte == '\\') return end_string();
-      cursor.string_ended_by_escape = true;
       (void)end_string();  // string_asks tells how
       start_sequence();
+      cursor.string_ended_by_escape = true;
       if (byte == ESC) return Passage::Hold;  // a second ESC is that sequence's own start
       return escape_byte(byte);
   }
@@ -451,7 +456,7 @@ Passage followed_sequence_byte(uint8_t byte) {
     return Passage::Restart;
   }
   if (byte < 0x20 && byte != ESC && !in_string) {
-    control_byte(byte);
+    (void)control_byte(byte);
     return Passage::Hold;  // carried out in its place, whatever becomes of the sequence
   }
   if (byte == BEL && escape == OPERATING_SYSTEM_COMMAND)
@@ -492,10 +497,11 @@ void follow_locale() {
 
 Passage follow_other_byte(uint8_t byte) {
   catch_up_with_continues();
-  cursor.string_ended_by_escape = false;
   Passage passage = Passage::Send;
   if (cursor.escape_state != GROUND) {
+    cursor.string_ended_by_escape = false;
     passage = sequence_byte(byte);
+    if (passage == Passage::Send) passage = Passage::Release;
   } else if (byte >= 0x20 && byte < 0x7F) {
     if (cursor.pending_continuations != 0) {
       cursor.pending_continuations = 0;
@@ -507,10 +513,7 @@ Passage follow_other_byte(uint8_t byte) {
       cursor.pending_continuations = 0;
       cursor.column = UNKNOWN;
     }
-    control_byte(byte);  // DEL shows nothing
-    // An ESC is held with its sequence; ENQ asks for the answerback message.
-    if (byte == ESC) passage = Passage::Hold;
-    if (byte == ENQ) passage = Passage::Refuse;
+    passage = control_byte(byte);  // DEL shows nothing
   } else if (cursor.utf8) {
     utf8_byte(byte);
   } else if (byte >= 0xA0) {

@@ -20,7 +20,8 @@ void follow_locale();
 // terminal answer (the answer would be typed at the shell) is not sent, and
 // moves nothing. A string that asks is given up with CAN in place of its end.
 enum class Passage : uint8_t {
-  Send,          // the byte goes out, after the bytes held before it
+  Send,          // the byte goes out: no sequence is held
+  Release,       // the byte goes out, after the bytes held before it
   Hold,          // held back with the sequence it is part of
   Refuse,        // the sequence held and this byte are not sent, but the C0 controls among them
   Restart,       // as Refuse for the sequence held; this byte (an ESC) starts a new one, held

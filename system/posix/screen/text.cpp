@@ -77,6 +77,7 @@ void show_sequence_byte(uint8_t byte, Passage passage) {
   }
   switch (passage) {
     case Passage::Send:
+    case Passage::Release:
       let_go_held_sequence();
       output_byte(byte);
       break;
@@ -176,8 +177,7 @@ void show_other_text_byte(uint8_t byte) {
   const bool was_unfinished = unfinished_character();
   const Passage passage = follow_plain_text_byte(byte) ? Passage::Send : follow_other_byte(byte);
   const bool continues = was_unfinished && (byte & 0xC0) == 0x80;
-  if (passage != Passage::Send || text.sequence_length != 0 ||
-      state.cursor.string_ended_by_escape) {
+  if (passage != Passage::Send) {
     if (was_unfinished && !continues) send_character();  // cut short by the ESC
     if (!continues) text.character_length = 0;
     show_sequence_byte(byte, passage);
