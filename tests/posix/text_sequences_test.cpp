@@ -4,6 +4,7 @@
 // sent, and the modes in a real shell, are tried in tmux: tmux_text_*.sh.)
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,10 @@ struct WayOut {
   const char* name;
   int signal;  // 0: a key at every pause, to the end of the text
 };
+
+void PrintTo(const WayOut& test, std::ostream* out) {
+  *out << test.name;
+}
 
 class ModesPutBack : public testing::TestWithParam<WayOut> {};
 
