@@ -495,25 +495,32 @@ void follow_locale() {
   cursor.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-Passage follow_other_byte(uint8_t byte) {
-  catch_up_with_continues();
-  Passage passage = Passage::Send;
-  if (cursor.escape_state != GROUND) {
-    cursor.string_ended_by_escape = false;
-    passage = sequence_byte(byte);
-    if (passage == Passage::Send) passage = Passage::Release;
-  } else if (byte >= 0x20 && byte < 0x7F) {
+namespace {
+
+Passage follow_sequence_byte(uint8_t byte) {
+  cursor.string_ended_by_escape = false;
+  const Passage passage = sequence_byte(byte);
+  update_plain_column_limit();
+  return passage == Passage::Send ? Passage::Release : passage;
+}
+
+Passage follow_control_byte(uint8_t byte) {
+  if (cursor.pending_continuations != 0) {  // a character cut short: shown now, or later
+    cursor.pending_continuations = 0;
+    cursor.column = UNKNOWN;
+  }
+  const Passage passage = control_byte(byte);  // DEL shows nothing
+  update_plain_column_limit();
+  return passage;
+}
+
+void follow_character_byte(uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) {
     if (cursor.pending_continuations != 0) {
       cursor.pending_continuations = 0;
       cursor.column = UNKNOWN;
     }
     advance(1);
-  } else if (byte < 0x20 || byte == DEL) {
-    if (cursor.pending_continuations != 0) {  // a character cut short: shown now, or later
-      cursor.pending_continuations = 0;
-      cursor.column = UNKNOWN;
-    }
-    passage = control_byte(byte);  // DEL shows nothing
   } else if (cursor.utf8) {
     utf8_byte(byte);
   } else if (byte >= 0xA0) {
@@ -528,7 +535,19 @@ Passage follow_other_byte(uint8_t byte) {
     if (byte == 0x90 || byte == 0x98 || byte >= 0x9D) cursor.string_opened = 1;
   }
   update_plain_column_limit();
-  return passage;
+}
+
+}  // namespace
+
+// Each way ends in a call of its own: a line end, the commonest byte here,
+// keeps nothing across a call.
+Passage follow_other_byte(uint8_t byte) {
+  catch_up_with_continues();
+  if (cursor.escape_state != GROUND) [[unlikely]]
+    return follow_sequence_byte(byte);
+  if (byte < 0x20 || byte == DEL) return follow_control_byte(byte);
+  follow_character_byte(byte);
+  return Passage::Send;
 }
 
 bool end_text_sequences() {
