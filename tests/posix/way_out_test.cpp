@@ -133,6 +133,32 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileOutputStopped,
                            return std::string(info.param.name);
                          });
 
+// A signal while the output is stopped (Ctrl-S) after text that set bold
+// red and hid the cursor: the program ends at once, and the usual rendition
+// and a visible cursor reach the terminal once its output is started again,
+// before what the shell writes then.
+TEST(TheEnd, BySignalWhileTheOutputIsStoppedTheResetComesAtCtrlQ) {
+  PtySession terminal(SessionOptions().reading(Input::Pipe));
+  terminal.feed("\x1b[1;31m\x1b[?25lshown in red\n");
+  ASSERT_TRUE(terminal.wait_for_text("shown in red"));
+  ASSERT_TRUE(terminal.wait_for_data_wait());
+  terminal.stop_output();
+  terminal.signal(SIGTERM);
+  ASSERT_TRUE(terminal.wait_for_end_unread());  // at once, with the output still stopped
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+  terminal.shown_by_another_program("");
+  EXPECT_FALSE(terminal.cursor_visible());
+  terminal.start_output();
+  const Ending ending = terminal.finish();
+  EXPECT_FALSE(ending.exited);
+  EXPECT_EQ(ending.status, SIGTERM);
+  EXPECT_TRUE(terminal.cursor_visible()) << terminal.dump();
+  const int row = terminal.cursor_row();
+  terminal.shown_by_another_program("\rafter");
+  EXPECT_EQ(terminal.row(row), padded("after", 80)) << terminal.dump();
+  EXPECT_EQ(terminal.rendition_at(row, 0), "");
+}
+
 // A file that ends with the line that fills the page: after the key the
 // last write, the banner's row cleared, meets an output stopped by Ctrl-S.
 TEST(TheEnd, TheSettingsComeBackBeforeTheLastWriteAndStayThroughAStop) {

@@ -21,11 +21,12 @@ constexpr int BRIEF_WAITS = 4;
 constexpr int BRIEF_WAIT_MS = 50;
 
 // Writes to the terminal without waiting long: one whose output is stopped
-// (Ctrl-S) gets what it takes in a short while, and the rest is dropped.
-void write_briefly(const char* bytes, size_t length) {
+// (Ctrl-S) gets what it takes in a short while. Gives how many bytes are
+// left unwritten.
+size_t write_briefly(const char* bytes, size_t length) {
   const int fd = state.terminal.out;
   const int flags = fd == UNKNOWN ? -1 : fcntl(fd, F_GETFL);
-  if (flags < 0) return;
+  if (flags < 0) return 0;
   // Our own open of the terminal: no one else sees the flag.
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   int waits = BRIEF_WAITS;
@@ -43,14 +44,57 @@ void write_briefly(const char* bytes, size_t length) {
     break;
   }
   fcntl(fd, F_SETFL, flags);
+  return length;
+}
+
+// The end's last bytes that a stopped output (Ctrl-S) did not take: a
+// process of its own waits to write them, so that they reach the terminal
+// as soon as its output is started again (Ctrl-Q), before whatever the shell
+// writes then, since a write that waits for the terminal keeps the others
+// behind it. The program itself ends at once.
+void write_once_started(const char* bytes, size_t length) {
+  if (fork() != 0) return;  // a failed fork drops them
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &action, nullptr);
+  // Written from the background too, once the shell has the terminal; and
+  // after the session's leader is gone, while the terminal is still there.
+  // A hang-up of the terminal ends the write with an error.
+  action.sa_handler = SIG_IGN;
+  sigaction(SIGTTOU, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Nothing else is held open: a caller waiting for the end of a pipe or
+  // of standard error must not wait for this write.
+  constexpr int fd = 0;
+  if (dup2(state.terminal.out, fd) < 0) _exit(1);
+  if (close_range(fd + 1, ~0U, 0) != 0) {
+    for (int other = fd + 1; other < 1024; ++other) close(other);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  while (length > 0) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;  // the terminal went away
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+  _exit(0);
 }
 
 // The screen's last bytes before the shell has the terminal, written
-// briefly, for a stop or an end by a signal.
-void hand_over_briefly(bool dropped_by_the_driver) {
+// briefly, for a stop or an end by a signal. At a stop the redraw at fg
+// brings the screen back anyway; at the end, `keep_the_rest` hands what the
+// terminal did not take to write_once_started.
+void hand_over_briefly(bool dropped_by_the_driver, bool keep_the_rest) {
   if (state.terminal.out == UNKNOWN) return;
   char farewell[FAREWELL_SIZE];
-  write_briefly(farewell, compose_farewell(farewell, dropped_by_the_driver));
+  const size_t length = compose_farewell(farewell, dropped_by_the_driver);
+  const size_t left = write_briefly(farewell, length);
+  if (left > 0 && keep_the_rest) write_once_started(farewell + length - left, left);
 }
 
 // The driver throws away the output it has not shown yet on the keys of
@@ -89,7 +133,7 @@ void on_stop(int signal) {
   restore_terminal();  // first, as on the way out
   // A plain terminal's banner line is left open: the redraw after the stop
   // ends it.
-  if (!state.terminal.plain) hand_over_briefly(false);
+  if (!state.terminal.plain) hand_over_briefly(false, false);
   install(signal, SIG_DFL, true);
   sigset_t just_this;
   sigemptyset(&just_this);
@@ -130,7 +174,7 @@ void end_by_signal(int signal) {
   // below it, the banner staying in view, unless it is known to stand at
   // the start of a row: the dropped bytes were followed but never shown,
   // and so were those the driver threw away.
-  if (!drawn_for_the_end) hand_over_briefly(thrown_away_by_the_driver(signal));
+  if (!drawn_for_the_end) hand_over_briefly(thrown_away_by_the_driver(signal), true);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
