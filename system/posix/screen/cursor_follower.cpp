@@ -429,6 +429,15 @@ void utf8_byte(uint8_t byte) {
 // cursor until the sequence has surely ended.
 Passage followed_sequence_byte(uint8_t byte) {
   const uint8_t escape = cursor.escape_state;
+  // The commonest: a digit or separator of a held control sequence's
+  // parameters (a colour's, say).
+  if ((escape == CONTROL_SEQUENCE || escape == CONTROL_SEQUENCE_PARAMETER) && byte >= 0x30 &&
+      byte < 0x3C && cursor.sequence_held && ++cursor.sequence_length <= SEQUENCE_LIMIT) {
+    cursor.escape_state = CONTROL_SEQUENCE_PARAMETER;
+    take_parameter_byte(byte);
+    control_sequence_parameter(byte);
+    return Passage::Hold;
+  }
   const bool in_string = escape == CONTROL_STRING || escape == OPERATING_SYSTEM_COMMAND ||
                          escape == CONTROL_STRING_ESCAPE;
   const bool held = cursor.sequence_held && !in_string && escape != BROKEN_SEQUENCE;

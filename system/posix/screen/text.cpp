@@ -178,10 +178,15 @@ void show_other_text_byte(uint8_t byte) {
   const Passage passage = follow_plain_text_byte(byte) ? Passage::Send : follow_other_byte(byte);
   const bool continues = was_unfinished && (byte & 0xC0) == 0x80;
   if (passage != Passage::Send) {
+    // The follower's limit stands: no plain text while a sequence is held.
+    if (passage == Passage::Hold && !was_unfinished && !state.cursor.string_ended_by_escape &&
+        text.sequence_length < SEQUENCE_LIMIT) {
+      text.sequence[text.sequence_length++] = byte;  // the commonest: a sequence goes on
+      return;
+    }
     if (was_unfinished && !continues) send_character();  // cut short by the ESC
     if (!continues) text.character_length = 0;
     show_sequence_byte(byte, passage);
-    update_plain_column_limit();
     return;
   }
   if (!continues) {
