@@ -610,12 +610,15 @@ namespace {
 
 std::string colour_word(const char* which, const VTermColor& colour) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return "";
-  if (VTERM_COLOR_IS_INDEXED(&colour))
-    return " " + std::string(which) + std::to_string(colour.indexed.idx);
+  // Appended to one string: GCC 12's release build takes " " + std::string
+  // for an overlapping copy (-Wrestrict).
+  std::string word = " ";
+  word += which;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return word + std::to_string(colour.indexed.idx);
   char rgb[16];
   std::snprintf(rgb, sizeof rgb, "#%02x%02x%02x", colour.rgb.red, colour.rgb.green,
                 colour.rgb.blue);
-  return " " + std::string(which) + rgb;
+  return word + rgb;
 }
 
 }  // namespace
