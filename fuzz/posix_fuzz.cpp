@@ -177,6 +177,13 @@ std::string agree_on_width(const std::string& sequence) {
   return stand_in(width);
 }
 
+bool zero_width(const std::string& glyph) {
+  wchar_t character;
+  mbstate_t shift{};
+  return mbrtowc(&character, glyph.data(), glyph.size(), &shift) == glyph.size() &&
+         wcwidth(character) == 0;
+}
+
 // What a terminal of today makes of the bytes, where libvterm differs:
 // outside UTF-8 it takes FFh for a DEL in the right half and shows nothing,
 // where a Latin-1 terminal shows a letter, as for FEh; in UTF-8 it still
@@ -195,8 +202,17 @@ void feed(const std::string& bytes) {
     if (state.cursor.utf8 && !sequence.empty() && (code & 0xC0) == 0x80) {
       sequence.push_back(byte);
       if (sequence.size() < sequence_length(sequence[0])) continue;
-      shown += agree_on_width(sequence);
+      const std::string glyph = agree_on_width(sequence);
       sequence.clear();
+      // A mark after a wrap held back at the last column: terminals draw it
+      // on the cell before and keep the wrap held, libvterm carries the wrap
+      // out and puts the mark on the next row. It is shown nothing there.
+      if (zero_width(glyph)) {
+        vterm_input_write(terminal.vt, shown.data(), shown.size());
+        shown.clear();
+        if (cursor().col == state.size.columns - 1) continue;
+      }
+      shown += glyph;
       continue;
     }
     // Cut short: today's decoders show a replacement character at once.
