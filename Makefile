@@ -90,10 +90,11 @@ run:
 	@cmake --build $(BUILD) -j $(JOBS) --target bramtok > /dev/null
 	@$(BUILD)/bramtok
 
-# Not a test: 10 MB of text through bramtok on a pseudo-terminal against cat
-# and the least a pager can do, with the CPU times, the ratios, the system
-# calls per block and the instructions per byte; then the instructions
-# BRAMTOK.COM executes per input byte and its size.
+# Not a test: 10 MB texts (prose, UTF-8 prose, ANSI-coloured text) through
+# bramtok on a pseudo-terminal against cat and the least a pager can do, with
+# the CPU times, the ratios, the system calls per block and per pause and the
+# instructions per byte and per pause; then the instructions BRAMTOK.COM
+# executes per input byte and its size.
 bench: all
 	$(BUILD)/tests/posix/pty_bench $(BUILD)/bramtok
 	$(BUILD)/tests/emulated/com_bench $(BUILD)/BRAMTOK.COM
