@@ -32,4 +32,18 @@ ByteVerdict account_byte(uint8_t byte) {
   return ByteVerdict::Write;
 }
 
+uint_fast16_t printable_run(uint_fast16_t position, uint_fast16_t left) {
+  PagerState& state = pager_state;
+  // The byte that takes the column to the screen width closes the line. A
+  // signed test: a tab may have taken the column past the width.
+  uint_fast16_t most = static_cast<uint_fast16_t>(state.screen_width - 1 - state.column);
+  if (static_cast<int_fast16_t>(most) <= 0) return 0;
+  if (left < most) most = left;
+  const uint8_t* const bytes = state.input_buffer + position;
+  uint_fast16_t run = 0;
+  while (run < most && bytes[run] >= FIRST_PRINTABLE) ++run;
+  state.column = static_cast<uint8_t>(state.column + run);
+  return run;
+}
+
 }  // namespace pager

@@ -28,6 +28,14 @@ void page_loop() {
     // in registers through the block.
     uint_fast16_t position = 0;
     while (left != 0) {
+      // Printable bytes that close no line go in one call: none of them
+      // needs a test once shown.
+      if (const uint_fast16_t run = printable_run(position, left); run != 0) {
+        dos::display_output_run(pager_state.input_buffer + position, static_cast<uint16_t>(run));
+        position += run;
+        left = static_cast<uint16_t>(left - run);
+        if (left == 0) break;
+      }
       const uint8_t byte = pager_state.input_buffer[position];
       // The Ctrl-Z test comes before anything is shown, but after the count:
       // account_byte leaves the counters alone for Ctrl-Z and answers Write,

@@ -51,6 +51,10 @@ enum class PageVerdict : uint8_t { Next, Again };
 // Keeps line_count and column for one byte and says whether it is shown.
 ByteVerdict account_byte(uint8_t byte);
 
+// Counts the printable bytes of input_buffer from `position` on, at most
+// `left`, that close no line: they only move the column on. Gives how many.
+uint_fast16_t printable_run(uint_fast16_t position, uint_fast16_t left);
+
 // After a byte was shown: pauses with the banner when the page is full and
 // says whether the byte is to be taken again on the new page.
 PageVerdict page_check(uint8_t byte);

@@ -62,6 +62,10 @@ Result write_handle(Handle handle, const void* data, uint16_t count);
 // 02h: display output of one byte through standard output.
 void display_output(uint8_t byte);
 
+// Not a service of its own: 02h for each of `count` bytes in turn, which a
+// platform may take at once.
+void display_output_run(const uint8_t* bytes, uint16_t count);
+
 // 0Ch with 08h: empty the type-ahead buffer, then read one key from
 // standard input without echo.
 uint8_t flush_and_read_key();

@@ -84,6 +84,9 @@ Result write_handle(Handle handle, const void* data, uint16_t count) {
 void display_output(uint8_t byte) {
   machine().display_output(byte), after_void();
 }
+void display_output_run(const uint8_t* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) display_output(bytes[i]);
+}
 uint8_t flush_and_read_key() {
   return after(machine().flush_and_read_key());
 }

@@ -71,6 +71,10 @@ void display_output(uint8_t byte) {
   call({.ah = 0x02, .dl = byte});
 }
 
+void display_output_run(const uint8_t* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) display_output(bytes[i]);
+}
+
 uint8_t flush_and_read_key() {
   return low_byte(call({.ah = 0x0C, .al = 0x08}).ax);
 }
