@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <new>
 #include <string>
@@ -445,11 +446,52 @@ std::string held_text() {
 }
 
 int last_text_byte = -1;  // the last byte handed to display output, -1 before any
+// The text handed over in runs, as the pager hands its printable bytes, not
+// byte by byte.
+bool in_runs = false;
+
+// The layer's state as bytes, to be put back and compared whole.
+alignas(posix::PosixState) unsigned char state_before_run[sizeof(posix::PosixState)];
+alignas(posix::PosixState) unsigned char state_byte_by_byte[sizeof(posix::PosixState)];
+
+// The bytes of the held character past its length mean nothing: the last
+// character shown byte by byte stays there.
+void forget_unused_character_bytes(posix::TextPart& text) {
+  for (size_t i = text.character_length; i < sizeof text.character; ++i) text.character[i] = 0;
+}
+
+// A run must leave the layer exactly as its bytes one by one would: the
+// same output gathered, the same cursor, sequences, characters held and
+// renditions followed. Tried where neither way writes to the terminal.
+void show_run(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto count = static_cast<uint16_t>(text.size());
+  constexpr size_t PAUSE_ROOM = 1024;  // more than the end of a pause gathers
+  const bool compared =
+      state.output.length + 2 * text.size() + PAUSE_ROOM <= posix::OUTPUT_CAPACITY;
+  if (compared) {
+    void* const whole = &state;  // compared as bytes, padding and all
+    memcpy(state_before_run, whole, sizeof state);
+    for (const char byte : text) dos::display_output(static_cast<uint8_t>(byte));
+    forget_unused_character_bytes(state.text);
+    memcpy(state_byte_by_byte, whole, sizeof state);
+    memcpy(whole, state_before_run, sizeof state);
+  }
+  dos::display_output_run(bytes, count);
+  forget_unused_character_bytes(state.text);
+  require(!compared || memcmp(static_cast<void*>(&state), state_byte_by_byte, sizeof state) == 0,
+          "a run leaves the layer as its bytes one by one do");
+}
 
 void show_bytes(const std::string& text) {
   const std::string held_before = held_text();
   if (held_before.empty() && takes_back_a_return(as_sent(text))) --terminal.fed;
-  for (char byte : text) {
+  if (in_runs && !text.empty()) {
+    show_run(text);
+    last_text_byte = static_cast<unsigned char>(text.back());
+    check_buffer();
+  }
+  for (char byte : in_runs ? std::string() : text) {
     dos::display_output(static_cast<uint8_t>(byte));
     last_text_byte = static_cast<unsigned char>(byte);
     check_buffer();
@@ -545,6 +587,7 @@ void start_layer(Input& input) {
   state.size.screen_width = width == 0 ? static_cast<uint8_t>(state.size.columns) : width;
   state.cursor.utf8 = switches & 1;
   state.terminal.line_feed_returns = switches & 2;
+  in_runs = switches & 4;
   open_terminal(state.size.rows, state.size.columns, state.cursor.utf8);
   state.terminal.out = terminal.file;
   state.terminal.in = terminal.keys[0];

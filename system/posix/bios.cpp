@@ -39,6 +39,7 @@ void write_char_attr(uint8_t /*page*/, uint8_t character, uint8_t attribute, uin
 
 void write_char(uint8_t /*page*/, uint8_t character, uint16_t count) {
   posix::begin_pause();
+  if (count == 1) return posix::write_character(character);
   posix::write_characters(character, count);
 }
 

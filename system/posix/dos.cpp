@@ -120,6 +120,10 @@ void display_output(uint8_t byte) {
   posix::show_text_byte(byte);
 }
 
+void display_output_run(const uint8_t* bytes, uint16_t count) {
+  posix::show_text_run(bytes, count);
+}
+
 uint8_t flush_and_read_key() {
   const uint8_t key = posix::wait_for_key();
   // With the terminal's signal keys switched off by the user, Ctrl-C still

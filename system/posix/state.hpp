@@ -123,6 +123,7 @@ struct OutputPart {
   uint64_t written = 0;             // bytes the flushes wrote so far
   char recent[RECENT_OUTPUT_SIZE];  // the last bytes written, the latest last
   size_t recent_length = 0;         // bytes used in `recent`
+  unsigned long flushes = 0;        // times `bytes` was written out and emptied
 };
 
 // Written by screen/text.cpp: the text on its way to the terminal, and
@@ -194,6 +195,29 @@ struct CursorPart {
   bool utf8 = false;  // the locale's characters are UTF-8
 };
 
+// The bytes that drew one row's changed cells and settled the cursor, kept
+// with all they depended on, so that the same drawing from the same start is
+// sent again as it is: a pause draws the same banner every time.
+inline constexpr size_t DRAWING_CAPACITY = 400;
+struct Drawing {
+  int row = UNKNOWN;                               // the BIOS row drawn; UNKNOWN: none kept
+  int begin = 0;                                   // its changed cells, begin to end
+  int end = 0;                                     //
+  BiosCell cells[BIOS_COLUMNS];                    // their contents, from cells[0] for `begin`
+  int bios_row = 0;                                // the BIOS cursor, where the cursor was settled
+  int bios_column = 0;                             //
+  int rows = 0;                                    // the terminal's rows and the columns drawn
+  int columns = 0;                                 //
+  int cursor_row = 0;                              // the followed cursor before and after
+  int cursor_column = 0;                           //
+  int cursor_row_after = 0;                        //
+  int cursor_column_after = 0;                     //
+  Rendition rendition = Rendition::Unknown;        // the rendition before and after
+  Rendition rendition_after = Rendition::Unknown;  //
+  char bytes[DRAWING_CAPACITY];                    // what was sent
+  size_t length = 0;                               // bytes used in `bytes`
+};
+
 // Written by screen/cells.cpp: the BIOS screen.
 struct CellsPart {
   int row = 0;  // the BIOS cursor
@@ -203,6 +227,8 @@ struct CellsPart {
   int dirty_begin[BIOS_ROWS];               // the columns written since the terminal was last drawn
   int dirty_end[BIOS_ROWS];                 // (begin == end: none)
   Rendition rendition = Rendition::Unknown;  // the graphic rendition last set
+  Drawing drawings[2];   // the last two drawings of one row: the banner, and its clearing
+  int next_drawing = 0;  // the one replaced next
 };
 
 // Written by screen/plain_terminal.cpp: a plain terminal's banner.

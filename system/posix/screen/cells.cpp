@@ -1,6 +1,8 @@
 // The BIOS screen's cells, drawn as ECMA-48 sequences.
 #include "system/posix/screen/cells.hpp"
 
+#include <string.h>
+
 #include "system/posix/screen/cursor_follower.hpp"
 #include "system/posix/screen/output.hpp"
 #include "system/posix/screen/plain_terminal.hpp"
@@ -130,6 +132,57 @@ void note_written(int row, int begin, int end) {
   mark_dirty(row, begin, end);
 }
 
+// The one row with changed cells, or UNKNOWN when there are none or several.
+int only_changed_row() {
+  int found = UNKNOWN;
+  for (int row = 0; row < BIOS_ROWS; ++row) {
+    if (screen.dirty_begin[row] == screen.dirty_end[row]) continue;
+    if (found != UNKNOWN) return UNKNOWN;
+    found = row;
+  }
+  return found;
+}
+
+// The start of a drawing of `row`'s changed cells, with all it depends on.
+void note_start(Drawing& drawing, int row) {
+  drawing.row = row;
+  drawing.begin = screen.dirty_begin[row];
+  drawing.end = screen.dirty_end[row];
+  memcpy(drawing.cells, &screen.cells[row][drawing.begin],
+         static_cast<size_t>(drawing.end - drawing.begin) * sizeof(BiosCell));
+  drawing.bios_row = screen.row;
+  drawing.bios_column = screen.column;
+  drawing.rows = state.size.rows;
+  drawing.columns = drawn_columns();
+  drawing.cursor_row = state.cursor.row;
+  drawing.cursor_column = state.cursor.column;
+  drawing.rendition = screen.rendition;
+}
+
+bool same_start(const Drawing& drawing, int row) {
+  return drawing.row == row && drawing.begin == screen.dirty_begin[row] &&
+         drawing.end == screen.dirty_end[row] && drawing.bios_row == screen.row &&
+         drawing.bios_column == screen.column && drawing.rows == state.size.rows &&
+         drawing.columns == drawn_columns() && drawing.cursor_row == state.cursor.row &&
+         drawing.cursor_column == state.cursor.column && drawing.rendition == screen.rendition &&
+         memcmp(drawing.cells, &screen.cells[row][drawing.begin],
+                static_cast<size_t>(drawing.end - drawing.begin) * sizeof(BiosCell)) == 0;
+}
+
+void send_again(const Drawing& drawing) {
+  output_bytes(drawing.bytes, drawing.length);
+  cursor_placed(drawing.cursor_row_after, drawing.cursor_column_after);
+  screen.rendition = drawing.rendition_after;
+  screen.dirty_begin[drawing.row] = screen.dirty_end[drawing.row] = 0;
+}
+
+void draw_and_settle() {
+  draw_dirty_cells();
+  const int row = terminal_row(screen.row);
+  move_cursor(row < 0 ? 0 : row, min(screen.column, drawn_columns() - 1));
+  select_rendition(NORMAL_ATTRIBUTE);
+}
+
 }  // namespace
 
 void reset_bios_screen() {
@@ -141,16 +194,14 @@ void reset_bios_screen() {
   }
 }
 
-void place_bios_cursor(int row, int column) {
-  screen.row = row;
-  screen.column = column;
-}
-
 void write_cells(uint8_t character, uint8_t attribute, uint16_t count) {
   if (screen.row >= BIOS_ROWS) return;
   const int cells = cells_in_row(screen.column, count);
-  for (int i = 0; i < cells; ++i) {
-    screen.cells[screen.row][screen.column + i] = BiosCell{character, attribute};
+  // The first cell, then twice as many each time: a bar costs a few copies.
+  BiosCell* const first = &screen.cells[screen.row][screen.column];
+  if (cells > 0) *first = BiosCell{character, attribute};
+  for (int filled = 1; filled < cells; filled *= 2) {
+    memcpy(first + filled, first, static_cast<size_t>(min(filled, cells - filled)) * sizeof *first);
   }
   note_written(screen.row, screen.column, screen.column + cells);
 }
@@ -173,10 +224,30 @@ void settle_cursor() {
     }
     return;
   }
-  draw_dirty_cells();
-  const int row = terminal_row(screen.row);
-  move_cursor(row < 0 ? 0 : row, min(screen.column, drawn_columns() - 1));
-  select_rendition(NORMAL_ATTRIBUTE);
+  const int changed = only_changed_row();
+  if (changed == UNKNOWN) return draw_and_settle();
+  // Sent again only where drawing it afresh would not fill the output
+  // either, so that the writes fall where they would.
+  for (const Drawing& drawing : screen.drawings) {
+    if (same_start(drawing, changed) && state.output.length + drawing.length <= OUTPUT_CAPACITY)
+      return send_again(drawing);
+  }
+  Drawing& drawing = screen.drawings[screen.next_drawing];
+  note_start(drawing, changed);
+  const size_t length_before = state.output.length;
+  const unsigned long flushes_before = state.output.flushes;
+  draw_and_settle();
+  const size_t length = state.output.length - length_before;
+  if (state.output.flushes != flushes_before || length > DRAWING_CAPACITY) {
+    drawing.row = UNKNOWN;  // not all of it is at hand
+    return;
+  }
+  memcpy(drawing.bytes, state.output.bytes + length_before, length);
+  drawing.length = length;
+  drawing.cursor_row_after = state.cursor.row;
+  drawing.cursor_column_after = state.cursor.column;
+  drawing.rendition_after = screen.rendition;
+  screen.next_drawing = (screen.next_drawing + 1) % 2;
 }
 
 void redraw_written_rows() {

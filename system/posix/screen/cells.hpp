@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "system/posix/state.hpp"
+
 namespace posix {
 
 // Blank cells at attribute 07h, as the BIOS screen starts.
@@ -15,9 +17,32 @@ void reset_bios_screen();
 // The BIOS operations on the cells: the cursor, and `count` cells from it
 // on (they stop at the end of the BIOS row), with an attribute or keeping
 // theirs.
-void place_bios_cursor(int row, int column);
 void write_cells(uint8_t character, uint8_t attribute, uint16_t count);
 void write_characters(uint8_t character, uint16_t count);
+
+// Inline, as the next: the pager's banner is a cursor move and a character
+// for each of its cells.
+inline void place_bios_cursor(int row, int column) {
+  state.screen.row = row;
+  state.screen.column = column;
+}
+
+// One character at the cursor, keeping the cell's attribute. The cursor's
+// column, set from a byte, is always within the row.
+inline void write_character(uint8_t character) {
+  CellsPart& screen = state.screen;
+  const int row = screen.row;
+  const int column = screen.column;
+  if (row >= BIOS_ROWS) [[unlikely]]
+    return;
+  screen.cells[row][column].character = character;
+  if (column >= screen.written_end[row]) screen.written_end[row] = column + 1;
+  int& begin = screen.dirty_begin[row];
+  int& end = screen.dirty_end[row];
+  const bool none = begin == end;
+  begin = none || column < begin ? column : begin;
+  end = none || column >= end ? column + 1 : end;
+}
 
 // Brings the terminal's cursor to where the BIOS cursor is, in the default
 // rendition, the cells written since the last drawing drawn first, when

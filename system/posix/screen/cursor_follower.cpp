@@ -491,7 +491,110 @@ Passage sequence_byte(uint8_t byte) {
   return passage == Passage::CancelString ? passage : Passage::Send;
 }
 
+// wcwidth's answers for the characters of the first 64K, kept as they come:
+// the locale is chosen once, at start. 0: not asked yet; else the width + 2.
+int8_t known_widths[0x10000];
+
+int width_of(uint32_t code_point) {
+  int8_t& known = known_widths[code_point];
+  if (known == 0) known = static_cast<int8_t>(wcwidth(static_cast<wchar_t>(code_point)) + 2);
+  return known - 2;
+}
+
+// The character of two or three bytes at `bytes`, of `left` bytes, as the
+// long way would take it whole; 0 where it would not (cut short, overlong,
+// a surrogate, a C1 control, of four bytes): the long way decides those.
+int utf8_character_length(const uint8_t* bytes, size_t left, uint32_t& code_point) {
+  const uint8_t lead = bytes[0];
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    if (left < 2 || (bytes[1] & 0xC0) != 0x80) return 0;
+    code_point = (lead & 0x1Fu) << 6 | (bytes[1] & 0x3Fu);
+    return code_point >= 0xA0 ? 2 : 0;
+  }
+  if (lead < 0xE0 || lead > 0xEF || left < 3) return 0;
+  if ((bytes[1] & 0xC0) != 0x80 || (bytes[2] & 0xC0) != 0x80) return 0;
+  code_point = (lead & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 | (bytes[2] & 0x3Fu);
+  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+  return code_point >= 0x800 && !surrogate ? 3 : 0;
+}
+
+// How many of the `count` bytes from `bytes` on are printable ASCII, eight
+// at a time while they are.
+size_t printable_ascii(const uint8_t* bytes, size_t count) {
+  constexpr uint64_t ONES = 0x0101010101010101;
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+  size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    uint64_t eight;
+    memcpy(&eight, bytes + at, sizeof eight);
+    const uint64_t below_space = (eight - ONES * 0x20) & ~eight & HIGH_BITS;
+    const uint64_t from_delete = ((eight + ONES) | eight) & HIGH_BITS;
+    if ((below_space | from_delete) != 0) break;
+  }
+  while (at < count && static_cast<uint8_t>(bytes[at] - 0x20) < 0x7F - 0x20) ++at;
+  return at;
+}
+
+// The column after a character `width` wide shown at `column`, as advance
+// gives it; the character wraps when it does not fit.
+int column_after(int column, int width, int columns) {
+  return column + width > columns ? width : column + width;
+}
+
 }  // namespace
+
+size_t follow_run(const uint8_t* bytes, size_t count) {
+  // Plain text so far, and a column known: two columns at least, so that
+  // any character fits on a row. A continue not yet seen is the long way's
+  // to catch up with at the first byte it takes, and so is the first
+  // character of a page, which may join the one before the pause.
+  const int columns = state.size.columns;
+  int column = cursor.column;
+  if (state.text.pausing || state.text.character_length != 0 || state.text.page_starting ||
+      cursor.escape_state != GROUND || cursor.pending_continuations != 0 || column < 0 ||
+      columns < 2 || state.notes.continues != cursor.continues_seen)
+    return 0;
+  size_t at = 0;
+  while (at < count) {
+    if (column < columns) {
+      // Printable ASCII short of the last column: one column each.
+      const size_t most = count - at < static_cast<size_t>(columns - column)
+                              ? count - at
+                              : static_cast<size_t>(columns - column);
+      const size_t plain = printable_ascii(bytes + at, most);
+      column += static_cast<int>(plain);
+      at += plain;
+      if (at == count) break;
+    }
+    const uint8_t byte = bytes[at];
+    if (static_cast<uint8_t>(byte - 0x20) < 0x7F - 0x20) {
+      column = column_after(column, 1, columns);
+      ++at;
+      continue;
+    }
+    if (byte < 0x80) break;  // a control, DEL
+    if (!cursor.utf8) {
+      if (byte < 0xA0) break;
+      column = column_after(column, 1, columns);
+      ++at;
+      continue;
+    }
+    uint32_t code_point = 0;
+    const int length = utf8_character_length(bytes + at, count - at, code_point);
+    if (length == 0) break;
+    const int width = width_of(code_point);
+    if (width < 0 || (width == 0 && column == columns)) break;
+    if (width > 0) column = column_after(column, width, columns);
+    at += static_cast<size_t>(length);
+    // What the long way's decoding leaves behind.
+    cursor.pending_code_point = code_point;
+    cursor.pending_minimum = length == 2 ? 0x80 : 0x800;
+  }
+  if (at == 0) return 0;  // the long way's, as it stands
+  cursor.column = column;
+  update_plain_column_limit();
+  return at;
+}
 
 void update_plain_column_limit() {
   const bool plain = !state.text.pausing && cursor.escape_state == GROUND &&

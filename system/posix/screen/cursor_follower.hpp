@@ -6,6 +6,7 @@
 // hidden text.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "system/posix/state.hpp"
@@ -52,6 +53,12 @@ inline bool follow_plain_text_byte(uint8_t byte) {
   state.cursor.column = column + 1;
   return true;
 }
+
+// Follows the text's bytes from `bytes` on as long as the long way would
+// only move the column: printable characters, UTF-8 ones whole with their
+// widths, after plain text. Gives how many it followed; the rest must go the
+// long way, byte by byte.
+size_t follow_run(const uint8_t* bytes, size_t count);
 
 // A pause begins: the layer's own sequences follow the text. Their ESC ends
 // any sequence or character the text left open. Says whether the text

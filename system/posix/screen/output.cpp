@@ -76,6 +76,7 @@ void flush_output() {
   }
   keep_recent();
   output.length = 0;
+  ++output.flushes;
   output_left();
 }
 

@@ -166,6 +166,18 @@ void send_cluster() {
   }
 }
 
+// A followed run ending in a multi-byte character leaves it as the long
+// way does: the character the last text byte is part of, for a pause to
+// send whole again.
+void keep_last_character(const uint8_t* bytes, size_t count) {
+  if (!state.cursor.utf8 || bytes[count - 1] < 0x80) return;
+  size_t start = count - 1;
+  while (start > 0 && (bytes[start] & 0xC0) == 0x80) --start;
+  text.character_length = static_cast<uint8_t>(count - start);
+  memcpy(text.character, bytes + start, text.character_length);
+  update_plain_column_limit();
+}
+
 }  // namespace
 
 void show_other_text_byte(uint8_t byte) {
@@ -215,7 +227,19 @@ void show_other_text_byte(uint8_t byte) {
   update_plain_column_limit();  // a character held or let go
 }
 
-void begin_pause() {
+void show_text_run(const uint8_t* bytes, size_t count) {
+  // Where the gathered output would fill up among them, the bytes go the
+  // long way, so that the writes fall where they would.
+  size_t followed = 0;
+  if (state.output.length + count <= OUTPUT_CAPACITY) [[likely]] {
+    followed = follow_run(bytes, count);
+    output_bytes(reinterpret_cast<const char*>(bytes), followed);
+    if (followed != 0) keep_last_character(bytes, followed);
+  }
+  for (size_t i = followed; i < count; ++i) show_text_byte(bytes[i]);
+}
+
+void start_pause() {
   if (ask_size_if_resized()) lose_cursor_row();
   if (text.pausing) return;
   text.pausing = 1;

@@ -26,11 +26,22 @@ inline void show_text_byte(uint8_t byte) {
   show_other_text_byte(byte);
 }
 
+// Bytes of the text in a row: the long way for those the follower cannot
+// take in one go.
+void show_text_run(const uint8_t* bytes, size_t count);
+
 // The first video operation after text starts a pause. The banner must not
 // cover text the user has not seen, so unless the cursor stands at the start
 // of a row the text flowed down to (the DOS console would have wrapped
 // already) a fresh one is taken first.
-void begin_pause();
+void start_pause();
+// Inline: the pager makes some 160 video calls a pause, each of which
+// begins one; after the first, only a resize has anything to do.
+[[gnu::always_inline]] inline void begin_pause() {
+  if (state.text.pausing && state.notes.resized == 0) [[likely]]
+    return;
+  start_pause();
+}
 
 // Text or a read follows video operations: the cursor goes where the BIOS
 // left it. The pause came after the byte that filled the page, which the
