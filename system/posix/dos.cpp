@@ -94,6 +94,7 @@ Result open_file(const char* name, Access access) {
     return failed(error);
   }
   if (console) posix::console_opened(fd, access == Access::Write);
+  if (console && access == Access::Write) posix::start_at_column_zero();
   return succeeded(fd);
 }
 

@@ -223,6 +223,7 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
     return only_properties;
   }();
   vterm_screen_set_callbacks(vterm_obtain_screen(vterm_), &callbacks, this);
+  if (options.answers) answer_through(vterm_, &master_);
 
   std::vector<std::string> environment =
       program_environment(options.terminal_type, options.locale, options.environment);

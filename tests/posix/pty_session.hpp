@@ -27,6 +27,7 @@ struct SessionOptions {
   int rows = 25;
   int columns = 80;
   bool size_unknown = false;  // the terminal reports 0 by 0, as some serial lines do
+  bool answers = true;        // the terminal answers a cursor position request (DSR 6)
   Input input = Input::File;
   std::string data;             // the file's content, for Input::File
   bool stdout_to_file = false;  // standard output redirected to a file
@@ -47,6 +48,10 @@ struct SessionOptions {
 
   SessionOptions& size(int r, int c) {
     rows = r, columns = c;
+    return *this;
+  }
+  SessionOptions& not_answering() {
+    answers = false;
     return *this;
   }
   SessionOptions& of_unknown_size() {

@@ -101,6 +101,7 @@ ShellSession::ShellSession(int rows, int columns) : rows_(rows), columns_(column
   vterm_ = vterm_new(rows, columns);
   vterm_set_utf8(vterm_, 1);
   vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
+  answer_through(vterm_, &master_);
 
   const std::string home = "HOME=" + directory_;
   shell_ = fork();

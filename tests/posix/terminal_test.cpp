@@ -176,7 +176,7 @@ TEST(Resize, TheBannerMovesToTheNewBottomAndLeavesNoCopy) {
 // went; an answer that comes after the wait for it gave up (a slow line) is
 // no key: the pause goes on until one is pressed.
 TEST(Resize, ALateCursorReportIsNoKey) {
-  PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")));
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")).not_answering());
   ASSERT_TRUE(terminal.wait_for_pause(1));
   terminal.resize(25, 40);  // this terminal does not answer
   ASSERT_TRUE(terminal.wait_for_pause(2));
@@ -194,7 +194,7 @@ TEST(Resize, ALateCursorReportIsNoKey) {
 
 // On a slow line such an answer comes in pieces, its ESC alone first.
 TEST(Resize, ALateCursorReportInPiecesIsNoKey) {
-  PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")));
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 60, "\n")).not_answering());
   ASSERT_TRUE(terminal.wait_for_pause(1));
   terminal.resize(25, 40);
   ASSERT_TRUE(terminal.wait_for_pause(2));
@@ -300,7 +300,7 @@ TEST_P(KeyOfSeveralBytes, LeavesNothingInTheNextTypedLine) {
 // the terminal to say where the cursor went: it ends that wait, and the
 // pause, whole.
 TEST_P(KeyOfSeveralBytes, PressedWhileTheCursorReportIsAwaitedLeavesNothing) {
-  PtySession terminal(SessionOptions().reading(Input::Terminal));
+  PtySession terminal(SessionOptions().reading(Input::Terminal).not_answering());
   for (int line = 1; line <= 24; ++line) terminal.type("line " + std::to_string(line) + "\r");
   ASSERT_TRUE(terminal.wait_for_pause(1));
   terminal.resize(25, 40);  // this terminal does not answer
@@ -374,6 +374,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"unreadable_input", SessionOptions().reading(Input::WriteOnly),
                             "bramtok: cannot read standard input: Bad file descriptor"}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+// The text starts at column 0, where the count does: a terminal that
+// answers column 0 is written on as it is, one that cannot say gets a fresh
+// row first. (After a prompt that left the cursor mid-row: tmux_prompt_mid_row.)
+TEST(Binding, OnATerminalThatCannotSayWhereItsCursorIsTheTextTakesAFreshRow) {
+  for (const bool answers : {true, false}) {
+    SessionOptions options = SessionOptions().paging("first\nsecond\n");
+    if (!answers) options.not_answering();
+    PtySession terminal(options);
+    EXPECT_EQ(terminal.finish().status, 0);
+    const int first_row = answers ? 0 : 1;
+    EXPECT_EQ(terminal.row(first_row), padded("first", 80)) << "answers " << answers;
+    EXPECT_EQ(terminal.row(first_row + 1), padded("second", 80)) << "answers " << answers;
+  }
+}
 
 // No controlling terminal (setsid, su without a session of its own), but
 // standard output is a terminal: the pages go there and the keys come from

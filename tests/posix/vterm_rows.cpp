@@ -1,6 +1,7 @@
 #include "tests/posix/vterm_rows.hpp"
 
 #include <stdint.h>
+#include <unistd.h>
 #include <vterm.h>
 
 namespace {
@@ -38,4 +39,18 @@ std::string vterm_row_text(VTerm* vterm, int row, int columns) {
       append_utf8(text, cell.chars[i]);
   }
   return text;
+}
+
+void answer_through(VTerm* vterm, const int* master) {
+  vterm_output_set_callback(
+      vterm,
+      [](const char* bytes, size_t length, void* fd) {
+        while (length > 0) {
+          const ssize_t written = write(*static_cast<const int*>(fd), bytes, length);
+          if (written <= 0) return;
+          bytes += written;
+          length -= static_cast<size_t>(written);
+        }
+      },
+      const_cast<int*>(master));
 }

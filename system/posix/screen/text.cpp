@@ -5,6 +5,7 @@
 
 #include "system/posix/screen/cells.hpp"
 #include "system/posix/screen/text_rendition.hpp"
+#include "system/posix/terminal/cursor_report.hpp"
 #include "system/posix/terminal/size.hpp"
 
 namespace posix {
@@ -259,6 +260,15 @@ void end_pause() {
   text.page_starting = text.cluster_length != 0;
   resume_text();
   update_plain_column_limit();
+}
+
+void start_at_column_zero() {
+  if (state.terminal.plain || state.terminal.applied != TerminalMode::KeyWait) return;
+  output_sequence(DEVICE_STATUS_REPORT);
+  flush_output();
+  int key = -1;  // typed ahead: thrown away at the first pause anyway
+  if (read_cursor_report(key) == 0) return;
+  output_sequence(CARRIAGE_RETURN_LINE_FEED);
 }
 
 void send_held_character() {

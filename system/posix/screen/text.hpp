@@ -50,6 +50,13 @@ void start_pause();
 // the whole character starts the new page.
 void end_pause();
 
+// Once the console is bound, before any text: the count starts at column 0,
+// so the text must too. The terminal is asked where its cursor is (after a
+// prompt that left it mid-row, say), and a fresh row is taken unless it
+// answers column 0. Not asked where the data is typed at the terminal, from
+// the background, or of a terminal of no known type.
+void start_at_column_zero();
+
 // At the end: a character the input left unfinished goes as it is.
 void send_held_character();
 
