@@ -21,6 +21,7 @@
 #include "system/bios.hpp"
 #include "system/dos.hpp"
 #include "system/posix/screen/cells.hpp"
+#include "system/posix/screen/text.hpp"
 #include "system/posix/state.hpp"
 
 namespace {
@@ -483,6 +484,20 @@ void show_run(const std::string& text) {
           "a run leaves the layer as its bytes one by one do");
 }
 
+// A line end on the fast path must leave the layer as the long way does.
+void check_line_end_fast_path(uint8_t byte) {
+  if (state.output.length + 16 > posix::OUTPUT_CAPACITY) return;
+  void* const whole = &state;
+  memcpy(state_before_run, whole, sizeof state);
+  posix::show_other_text_byte(byte);
+  memcpy(state_byte_by_byte, whole, sizeof state);
+  memcpy(whole, state_before_run, sizeof state);
+  posix::show_text_byte(byte);
+  require(memcmp(whole, state_byte_by_byte, sizeof state) == 0,
+          "a line end leaves the layer as the long way does");
+  memcpy(whole, state_before_run, sizeof state);  // the caller shows it
+}
+
 void show_bytes(const std::string& text) {
   const std::string held_before = held_text();
   if (held_before.empty() && takes_back_a_return(as_sent(text))) --terminal.fed;
@@ -492,6 +507,7 @@ void show_bytes(const std::string& text) {
     check_buffer();
   }
   for (char byte : in_runs ? std::string() : text) {
+    if (byte == '\r' || byte == '\n') check_line_end_fast_path(static_cast<uint8_t>(byte));
     dos::display_output(static_cast<uint8_t>(byte));
     last_text_byte = static_cast<unsigned char>(byte);
     check_buffer();

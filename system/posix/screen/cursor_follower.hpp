@@ -54,6 +54,17 @@ inline bool follow_plain_text_byte(uint8_t byte) {
   return true;
 }
 
+// A CR, or an LF where the terminal's output returns too, while the text is
+// plain: the cursor goes to column 0. Says whether `byte` was one. A
+// continue not yet seen is the long way's to catch up with.
+inline bool follow_plain_line_end(uint8_t byte) {
+  if (state.cursor.plain_column_limit == 0 || state.notes.continues != state.cursor.continues_seen)
+    return false;
+  if (byte != '\r' && (byte != '\n' || !state.terminal.line_feed_returns)) return false;
+  state.cursor.column = 0;
+  return true;
+}
+
 // Follows the text's bytes from `bytes` on as long as the long way would
 // only move the column: printable characters, UTF-8 ones whole with their
 // widths, after plain text. Gives how many it followed; the rest must go the

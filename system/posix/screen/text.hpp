@@ -23,6 +23,15 @@ inline void show_text_byte(uint8_t byte) {
     output_byte(byte);
     return;
   }
+  if (follow_plain_line_end(byte)) {
+    // The terminal's output turns each LF into CR LF: a CR still gathered
+    // just before an LF would reach the terminal twice, so it goes once, as
+    // the LF's.
+    if (byte == '\n') take_back_last('\r');
+    output_byte(byte);
+    state.text.page_starting = false;
+    return;
+  }
   show_other_text_byte(byte);
 }
 
