@@ -292,10 +292,10 @@ void check_layer_bytes(const std::string& bytes) {
 }
 
 // Bytes of the text pass through as sent, the layer's own before them.
-void take_output(const std::string* text) {
+void take_output(const std::string* text, bool as_it_came = true) {
   const std::string fresh = stream(terminal.fed);
   if (text == nullptr) return check_layer_bytes(fresh);
-  const bool unchanged = fresh.size() >= text->size() &&
+  const bool unchanged = as_it_came && fresh.size() >= text->size() &&
                          fresh.compare(fresh.size() - text->size(), text->size(), *text) == 0;
   // Sequences that would take the screen or ask the terminal are not sent,
   // nor ENQ: where the text has an ESC or an ENQ, what went out is the
@@ -514,9 +514,17 @@ void show_bytes(const std::string& text) {
   }
   std::string sent = held_before + as_sent(text);
   const std::string held_after = held_text();
-  require(sent.size() >= held_after.size() &&
-              sent.compare(sent.size() - held_after.size(), held_after.size(), held_after) == 0,
-          "only the end of the text is held back");
+  const bool held_at_the_end =
+      sent.size() >= held_after.size() &&
+      sent.compare(sent.size() - held_after.size(), held_after.size(), held_after) == 0;
+  // A control inside a sequence held back goes out before it.
+  if (!held_at_the_end && sent.find('\x1b') != std::string::npos) {
+    scan_text(sent);
+    take_output(&sent, false);
+    check_followed_cursor();
+    return;
+  }
+  require(held_at_the_end, "only the end of the text is held back");
   sent.resize(sent.size() - held_after.size());
   scan_text(sent);
   take_output(&sent);

@@ -465,8 +465,10 @@ Passage followed_sequence_byte(uint8_t byte) {
     return Passage::Restart;
   }
   if (byte < 0x20 && byte != ESC && !in_string) {
-    (void)control_byte(byte);
-    return Passage::Hold;  // carried out in its place, whatever becomes of the sequence
+    // Carried out as it comes, as terminals do inside a sequence, whatever
+    // becomes of the sequence; ENQ asks, and is not sent.
+    if (control_byte(byte) == Passage::Refuse) return held ? Passage::Skip : Passage::Refuse;
+    return held ? Passage::Aside : Passage::Send;
   }
   if (byte == BEL && escape == OPERATING_SYSTEM_COMMAND)
     return end_string();  // BEL ends an OSC only

@@ -24,7 +24,9 @@ enum class Passage : uint8_t {
   Send,          // the byte goes out: no sequence is held
   Release,       // the byte goes out, after the bytes held before it
   Hold,          // held back with the sequence it is part of
-  Refuse,        // the sequence held and this byte are not sent, but the C0 controls among them
+  Aside,         // a C0 control inside the sequence held: it goes out now, the sequence stays held
+  Skip,          // as Aside, but the control is not sent
+  Refuse,        // the sequence held and this byte are not sent
   Restart,       // as Refuse for the sequence held; this byte (an ESC) starts a new one, held
   CancelString,  // the byte ends a string that asks: CAN goes out in place of the bytes held and it
 };

@@ -14,7 +14,6 @@ namespace {
 
 TextPart& text = state.text;
 
-constexpr uint8_t ENQ = 0x05;
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t VT = 0x0B;
 constexpr uint8_t FF = 0x0C;
@@ -44,22 +43,24 @@ void let_go_held_sequence() {
   text.sequence_ends_string = false;
 }
 
-// The sequence held back is not sent; the C0 controls in it, which the
-// terminal would have carried out as they came and the follower did, go in
-// its place (ENQ, a question itself, does not). An ESC of it that ended a
-// string is replaced by CAN, so that the string still ends.
-void drop_held_sequence() {
-  for (int i = 0; i < text.sequence_length; ++i) {
-    const uint8_t byte = text.sequence[i];
-    if (byte < 0x20 && byte != ESC && byte != ENQ) output_byte(byte);
-  }
-  if (text.sequence_ends_string) output_sequence(CANCEL);
+// The sequence held back is not sent, where the terminal's own ESC ends any
+// string it has open: at a pause, at the end.
+void forget_held_sequence() {
   text.sequence_length = 0;
   text.sequence_ends_string = false;
 }
 
+// The sequence held back is not sent. An ESC of it that ended a string is
+// replaced by CAN, so that the string still ends.
+void drop_held_sequence() {
+  if (text.sequence_ends_string) output_sequence(CANCEL);
+  forget_held_sequence();
+}
+
 void hold_sequence_byte(uint8_t byte) {
-  if (text.sequence_length == SEQUENCE_LIMIT) drop_held_sequence();  // controls only, by then
+  // Past the limit the follower refuses the sequence: only DEL, which
+  // terminals drop, can fill the bytes held first.
+  if (text.sequence_length == SEQUENCE_LIMIT) return;
   text.sequence[text.sequence_length++] = byte;
 }
 
@@ -83,6 +84,8 @@ void show_sequence_byte(uint8_t byte, Passage passage) {
       output_byte(byte);
       break;
     case Passage::Hold: hold_sequence_byte(byte); break;
+    case Passage::Aside: output_byte(byte); break;
+    case Passage::Skip: break;
     case Passage::Refuse: drop_held_sequence(); break;
     case Passage::Restart:
       drop_held_sequence();
@@ -245,7 +248,7 @@ void start_pause() {
   if (text.pausing) return;
   text.pausing = 1;
   keep_cluster();
-  drop_held_sequence();  // cut by the page: the pause's own ESC would end it
+  forget_held_sequence();  // cut by the page: the pause's own ESC would end it
   end_text_strings();
   if (pause_begins()) output_sequence(CARRIAGE_RETURN_LINE_FEED);
   forget_rendition();  // the text may have set colours
@@ -278,8 +281,8 @@ void send_held_character() {
 
 void finish_screen() {
   settle_cursor();
-  drop_held_sequence();  // unfinished at the end of the text
-  end_text_strings();    // a string the text left open would swallow the rest
+  forget_held_sequence();  // unfinished at the end of the text
+  end_text_strings();      // a string the text left open would swallow the rest
   if (state.terminal.plain) return;
   char modes[MODES_PUT_BACK_SIZE];
   output_bytes(modes, put_back_modes(modes));
