@@ -71,7 +71,8 @@ struct ReportsPart {
 // Written by terminal/device.cpp: the terminal to page on where there is no
 // controlling terminal.
 struct DevicePart {
-  int stand_in = UNKNOWN;  // a duplicate of standard output or error, a terminal
+  int stand_in = UNKNOWN;           // a duplicate of standard output or error, a terminal
+  bool paging_on_stand_in = false;  // the console was opened on it
 };
 
 // Written by terminal/size.cpp: the terminal's size, and the one the page

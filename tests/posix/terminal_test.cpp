@@ -375,6 +375,18 @@ INSTANTIATE_TEST_SUITE_P(
                             "bramtok: cannot read standard input: Bad file descriptor"}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
+// There, Ctrl-C at the banner still ends the program by SIGINT: the
+// terminal's own signal keys would reach jobs of another session.
+TEST(NoControllingTerminal, CtrlCAtTheBannerEndsTheProgram) {
+  PtySession terminal(SessionOptions().paging(numbered_lines(1, 30)).without_terminal());
+  ASSERT_TRUE(terminal.wait_for_pause(1));
+  terminal.type("\x03");
+  const Ending ending = terminal.finish();
+  EXPECT_FALSE(ending.exited);
+  EXPECT_EQ(ending.status, SIGINT);
+  expect_same_settings(terminal.found_settings(), terminal.settings());
+}
+
 // The text starts at column 0, where the count does: a terminal that
 // answers column 0 is written on as it is, one that cannot say gets a fresh
 // row first. (After a prompt that left the cursor mid-row: tmux_prompt_mid_row.)

@@ -61,6 +61,7 @@ int open_terminal(int flags) {
   const int error = errno;
   const int stand_in = open_stand_in(flags);
   if (stand_in < 0) errno = error;
+  if (stand_in >= 0) device.paging_on_stand_in = true;
   return stand_in;
 }
 

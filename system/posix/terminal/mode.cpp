@@ -37,6 +37,10 @@ termios settings_for(TerminalMode mode) {
   settings.c_lflag |= ISIG;
   if (mode == TerminalMode::KeyWait) {
     settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
+    // A terminal that is not the controlling one sends the signals of its
+    // keys to jobs of another session: there Ctrl-C comes as a key, which
+    // ends the program at the banner all the same.
+    if (state.device.paging_on_stand_in) settings.c_lflag &= static_cast<tcflag_t>(~ISIG);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
   } else if (mode == TerminalMode::LineInput) {
