@@ -69,13 +69,15 @@ void show_sequence_byte(uint8_t byte, Passage passage) {
   if (state.cursor.string_ended_by_escape) {
     // The ESC held ended a string. A string that asked is given up with CAN
     // in its place; else a second ESC lets it go as it came, the first.
-    // Otherwise it begins what follows, and is held with it.
+    // Otherwise it begins what follows, and is held with it. (A control
+    // after it let it go already: it went out as it came.)
     const bool asked = state.cursor.string_asks;
+    const bool escape_held = text.sequence_length != 0;
     text.sequence_length = 0;
     if (asked) output_sequence(CANCEL);
-    if (byte == ESC && !asked) output_byte(ESC);
-    if (byte != ESC) text.sequence[text.sequence_length++] = ESC;
-    text.sequence_ends_string = !asked && byte != ESC;
+    if (byte == ESC && !asked && escape_held) output_byte(ESC);
+    if (byte != ESC && escape_held) text.sequence[text.sequence_length++] = ESC;
+    text.sequence_ends_string = !asked && byte != ESC && escape_held;
   }
   switch (passage) {
     case Passage::Send:
