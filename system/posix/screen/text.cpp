@@ -36,6 +36,14 @@ void end_text_strings() {
   if (end_text_sequences() && !state.terminal.plain) output_sequence(END_OF_STRING);
 }
 
+// The terminal's output turns each LF into CR LF: a CR still gathered just
+// before an LF would reach the terminal twice, so it goes once, as the LF's.
+// A line of a text with CR LF ends, or with bare LFs handed over as CR LF,
+// then costs the terminal one byte less.
+void take_back_return(uint8_t byte) {
+  if (byte == LF && state.terminal.line_feed_returns) take_back_last(static_cast<char>(CR));
+}
+
 // The sequence held back goes out as it is.
 void let_go_held_sequence() {
   output_bytes(reinterpret_cast<char*>(text.sequence), text.sequence_length);
@@ -82,11 +90,15 @@ void show_sequence_byte(uint8_t byte, Passage passage) {
   switch (passage) {
     case Passage::Send:
     case Passage::Release:
+      if (text.sequence_length == 0) take_back_return(byte);
       let_go_held_sequence();
       output_byte(byte);
       break;
     case Passage::Hold: hold_sequence_byte(byte); break;
-    case Passage::Aside: output_byte(byte); break;
+    case Passage::Aside:
+      take_back_return(byte);
+      output_byte(byte);
+      break;
     case Passage::Skip: break;
     case Passage::Refuse: drop_held_sequence(); break;
     case Passage::Restart:
@@ -213,11 +225,7 @@ void show_other_text_byte(uint8_t byte) {
     text.character_length = 0;
   }
   if (!continues && !unfinished_character()) {
-    // The terminal's output turns each LF into CR LF: a CR still gathered
-    // just before an LF would reach the terminal twice, so it goes once, as
-    // the LF's. A line of a text with CR LF ends, or with bare LFs handed
-    // over as CR LF, then costs the terminal one byte less.
-    if (byte == LF && state.terminal.line_feed_returns) take_back_last(static_cast<char>(CR));
+    take_back_return(byte);
     output_byte(byte);
   } else {
     // Held back until the character is complete: a pause, whose own
