@@ -300,7 +300,7 @@ void take_output(const std::string* text, bool as_it_came = true) {
   // Sequences that would take the screen or ask the terminal are not sent,
   // nor ENQ: where the text has an ESC or an ENQ, what went out is the
   // measure of the cursor.
-  if (!unchanged && text->find_first_of("\x1b\x05") != std::string::npos) {
+  if (!unchanged && (!as_it_came || text->find_first_of("\x1b\x05") != std::string::npos)) {
     feed(fresh);
     terminal.fed += fresh.size();
     return;
@@ -518,7 +518,9 @@ void show_bytes(const std::string& text) {
       sent.size() >= held_after.size() &&
       sent.compare(sent.size() - held_after.size(), held_after.size(), held_after) == 0;
   // A control inside a sequence held back goes out before it.
-  if (!held_at_the_end && sent.find('\x1b') != std::string::npos) {
+  const bool sequence_held =
+      state.text.sequence_length != 0 || held_before.find('\x1b') != std::string::npos;
+  if (!held_at_the_end && (sequence_held || sent.find('\x1b') != std::string::npos)) {
     scan_text(sent);
     take_output(&sent, false);
     check_followed_cursor();
@@ -527,7 +529,7 @@ void show_bytes(const std::string& text) {
   require(held_at_the_end, "only the end of the text is held back");
   sent.resize(sent.size() - held_after.size());
   scan_text(sent);
-  take_output(&sent);
+  take_output(&sent, !sequence_held);
   check_followed_cursor();
 }
 

@@ -474,9 +474,10 @@ Passage followed_sequence_byte(uint8_t byte) {
     return end_string();  // BEL ends an OSC only
   if (byte < 0x20 && byte != ESC) {
     // In a string: carried out by some terminals only, or, as BEL in a
-    // device control string, taken by some for its end.
+    // device control string, taken by some for its end. After the string's
+    // ESC it goes first: the ESC stays held until the byte that tells.
     cursor.column = UNKNOWN;
-    return Passage::Send;
+    return escape == CONTROL_STRING_ESCAPE ? Passage::Aside : Passage::Send;
   }
   return escape_byte(byte);
 }
