@@ -451,7 +451,9 @@ Passage followed_sequence_byte(uint8_t byte) {
   if (byte >= 0x80) {
     // In a string, bytes from A0h up are its text; C1 bytes there, ST
     // included, leave the terminals in doubt, and the pause ends the string.
-    if (!in_string) break_sequence();
+    // After a string's ESC, which goes out with it, no terminal agrees
+    // either.
+    if (!in_string || escape == CONTROL_STRING_ESCAPE) break_sequence();
     if (!cursor.utf8 && byte < 0xA0) cursor.column = UNKNOWN;
     return Passage::Send;
   }
