@@ -24,8 +24,11 @@ bool unfinished_character() {
   return state.cursor.pending_continuations != 0;
 }
 
+// Whole or cut short, a character is the first of the page: a mark after it
+// joins it.
 void send_character() {
   output_bytes(reinterpret_cast<char*>(text.character), text.character_length);
+  text.page_starting = false;
 }
 
 // Terminals part ways on how a string ends (BEL, CAN, a second ESC): once
