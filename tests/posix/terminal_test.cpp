@@ -570,6 +570,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // A 0 that is a colour index, not a reset.
                     Rendition{"palette_colour_zero", "\x1b[1m\x1b[38;5;0m", "bold fg0"},
                     Rendition{"true_colour_background", "\x1b[48;2;0;0;255m", "bg#0000ff"},
+                    // More changes than a terminal takes in one sequence.
+                    Rendition{"nineteen_changes",
+                              "\x1b[31;33;34;35;36;37;31;33;34;35;36;37m\x1b[32;48;2;0;0;255;1m",
+                              "bold fg2 bg#0000ff"},
                     // A private sequence with the same final byte is no rendition.
                     Rendition{"private_sequence_ignored", "\x1b[32m\x1b[>4;1m", "fg2"}),
     [](const testing::TestParamInfo<Rendition>& info) { return std::string(info.param.name); });

@@ -72,6 +72,32 @@ void take_rendition(const char* parameters, size_t length) {
   if (kept_from < length) append(parameters + kept_from, length - kept_from);
 }
 
+// Terminals keep 16 parameters of a control sequence at least: the VT220
+// no more, tmux gives up one of more than 24. The text's own sequences had
+// no more than it chose, but the rendition gathers them.
+constexpr int PARAMETERS_PER_SEQUENCE = 16;
+
+// Where the parameters from `at` on that go together end, and how many
+// they are: one, or a colour with its values.
+size_t group_end(const char* parameters, size_t length, size_t at, int& count) {
+  const size_t end = parameter_end(parameters, length, at);
+  const size_t next_at = end + 1;
+  const size_t next_end = next_at <= length ? parameter_end(parameters, length, next_at) : end;
+  const int values = colour_parameters(parameters + at, end - at, parameters + next_at,
+                                       next_at <= length ? next_end - next_at : 0);
+  size_t group = end;
+  for (int i = 0; i < values && group < length; ++i)
+    group = parameter_end(parameters, length, group + 1);
+  count = 1 + values;
+  return group;
+}
+
+void send_rendition(size_t begin, size_t end) {
+  output_bytes("\x1b[", 2);
+  output_bytes(rendition.parameters + begin, end - begin);
+  output_byte('m');
+}
+
 }  // namespace
 
 void control_sequence_begins() {
@@ -96,9 +122,23 @@ void control_sequence_ends(uint8_t final_byte, bool plain) {
 
 void put_back_text_rendition() {
   if (rendition.length == 0 || state.terminal.plain) return;
-  output_bytes("\x1b[", 2);
-  output_bytes(rendition.parameters, rendition.length);
-  output_byte('m');
+  // In as many SGRs as it takes, none of them splitting a colour: each
+  // adds to the one before.
+  const size_t length = rendition.length;
+  size_t sequence_begin = 0;
+  int in_sequence = 0;
+  for (size_t at = 0; at <= length;) {
+    int count = 0;
+    const size_t end = group_end(rendition.parameters, length, at, count);
+    if (in_sequence != 0 && in_sequence + count > PARAMETERS_PER_SEQUENCE) {
+      send_rendition(sequence_begin, at - 1);  // without its ';'
+      sequence_begin = at;
+      in_sequence = 0;
+    }
+    in_sequence += count;
+    at = end + 1;
+  }
+  send_rendition(sequence_begin, length);
 }
 
 }  // namespace posix
