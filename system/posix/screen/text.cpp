@@ -220,6 +220,9 @@ void show_other_text_byte(uint8_t byte) {
     if (was_unfinished && !continues) send_character();  // cut short by the ESC
     if (!continues) text.character_length = 0;
     show_sequence_byte(byte, passage);
+    // Where the column is lost (a sequence broken, say), the terminal may
+    // have shown a character: a mark after it is not sent another.
+    if (state.cursor.column == UNKNOWN) text.page_starting = false;
     return;
   }
   if (!continues) {
