@@ -498,8 +498,36 @@ void check_line_end_fast_path(uint8_t byte) {
   memcpy(whole, state_before_run, sizeof state);  // the caller shows it
 }
 
+// A mark that starts a page, after nothing but control sequences, comes
+// after the character before the pause, sent again: `sent` with the
+// cluster before it.
+std::string with_cluster(const std::string& sent, const std::string& cluster) {
+  size_t at = 0;
+  while (sent.compare(at, 2, "\x1b[") == 0) {
+    at += 2;
+    while (at < sent.size() && is_parameter(sent[at])) ++at;
+    if (at == sent.size() || !is_final(sent[at])) return sent;
+    ++at;
+  }
+  wchar_t character;
+  mbstate_t shift{};
+  const size_t length = mbrtowc(&character, sent.data() + at, sent.size() - at, &shift);
+  if (length < 2 || length > 4) return sent;
+  const auto code_point = static_cast<uint32_t>(character);
+  const bool mark = (code_point >= 0x300 && wcwidth(character) == 0) ||
+                    (code_point >= 0x1F3FB && code_point <= 0x1F3FF);
+  return mark ? sent.substr(0, at) + cluster + sent.substr(at) : sent;
+}
+
 void show_bytes(const std::string& text) {
   const std::string held_before = held_text();
+  const std::string cluster = state.text.page_starting || state.text.pausing
+                                  ? std::string(reinterpret_cast<const char*>(state.text.cluster),
+                                                state.text.cluster_length)
+                                  : std::string();
+  // A sequence refused goes on to its final byte (escape_state 0: none
+  // open), and none of it is sent.
+  const bool refused_before = state.cursor.sequence_refused && state.cursor.escape_state != 0;
   if (held_before.empty() && takes_back_a_return(as_sent(text))) --terminal.fed;
   if (in_runs && !text.empty()) {
     show_run(text);
@@ -518,8 +546,8 @@ void show_bytes(const std::string& text) {
       sent.size() >= held_after.size() &&
       sent.compare(sent.size() - held_after.size(), held_after.size(), held_after) == 0;
   // A control inside a sequence held back goes out before it.
-  const bool sequence_held =
-      state.text.sequence_length != 0 || held_before.find('\x1b') != std::string::npos;
+  const bool sequence_held = refused_before || state.text.sequence_length != 0 ||
+                             held_before.find('\x1b') != std::string::npos;
   if (!held_at_the_end && (sequence_held || sent.find('\x1b') != std::string::npos)) {
     scan_text(sent);
     take_output(&sent, false);
@@ -528,6 +556,7 @@ void show_bytes(const std::string& text) {
   }
   require(held_at_the_end, "only the end of the text is held back");
   sent.resize(sent.size() - held_after.size());
+  if (!cluster.empty() && !state.text.page_starting) sent = with_cluster(sent, cluster);
   scan_text(sent);
   take_output(&sent, !sequence_held);
   check_followed_cursor();
