@@ -257,6 +257,9 @@ TEST(Binding, DataTypedAtTheTerminalIsEchoedAndShown) {
   ASSERT_TRUE(terminal.wait_until_row(3, "world"));
   EXPECT_EQ(terminal.row(0), padded("hello", 80));  // the echo, then the page
   EXPECT_EQ(terminal.row(2), padded("world", 80));
+  // Typed before bramtok reads again, the end would find the echo off and
+  // come in as a byte of the text.
+  ASSERT_TRUE(terminal.wait_for_data_wait());
   terminal.type("\x04");  // end of input
   const Ending ending = terminal.finish();
   EXPECT_TRUE(ending.exited);
@@ -274,6 +277,7 @@ TEST(Binding, TextTypedWithTheKeyAtTheBannerIsKept) {
   // Typed while echo was off, the line is shown once: by the page.
   ASSERT_TRUE(terminal.wait_until_row(23, "abc"));
   EXPECT_EQ(terminal.row(22), padded("line 24", 80));
+  ASSERT_TRUE(terminal.wait_for_data_wait());
   terminal.type("\x04");
   EXPECT_EQ(terminal.finish().status, 0);
   expect_same_settings(terminal.found_settings(), terminal.settings());
@@ -289,9 +293,11 @@ TEST_P(KeyOfSeveralBytes, LeavesNothingInTheNextTypedLine) {
   ASSERT_TRUE(terminal.wait_for_pause(1));
   terminal.type(GetParam());
   ASSERT_TRUE(terminal.wait_for_echo(true));  // the key was taken: a line is read
+  const long reads = terminal.reads_done();
   terminal.type("abc\r");
   ASSERT_TRUE(terminal.wait_for_text("abc"));
   EXPECT_EQ(terminal.row(23), padded("abc", 80)) << terminal.dump();
+  ASSERT_TRUE(terminal.wait_until_blocked(reads));  // the line taken, the next awaited
   terminal.type("\x04");
   EXPECT_EQ(terminal.finish().status, 0);
 }
@@ -307,9 +313,11 @@ TEST_P(KeyOfSeveralBytes, PressedWhileTheCursorReportIsAwaitedLeavesNothing) {
   ASSERT_TRUE(terminal.wait_for_cursor_report_wait());
   terminal.type(GetParam());
   ASSERT_TRUE(terminal.wait_for_echo(true));
+  const long reads = terminal.reads_done();
   terminal.type("abc\r");
   ASSERT_TRUE(terminal.wait_for_text("abc"));
   EXPECT_EQ(terminal.row(23), padded("abc", 40)) << terminal.dump();
+  ASSERT_TRUE(terminal.wait_until_blocked(reads));  // the line taken, the next awaited
   terminal.type("\x04");
   EXPECT_EQ(terminal.finish().status, 0);
 }
