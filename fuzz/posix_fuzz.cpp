@@ -528,6 +528,7 @@ void show_bytes(const std::string& text) {
   // A sequence refused goes on to its final byte (escape_state 0: none
   // open), and none of it is sent.
   const bool refused_before = state.cursor.sequence_refused && state.cursor.escape_state != 0;
+  const bool sequence_open_before = state.cursor.escape_state != 0;
   if (held_before.empty() && takes_back_a_return(as_sent(text))) --terminal.fed;
   if (in_runs && !text.empty()) {
     show_run(text);
@@ -557,6 +558,16 @@ void show_bytes(const std::string& text) {
   require(held_at_the_end, "only the end of the text is held back");
   sent.resize(sent.size() - held_after.size());
   if (!cluster.empty() && !state.text.page_starting) sent = with_cluster(sent, cluster);
+  // A string that asks, ended by BEL, is given up with CAN in its place.
+  const size_t bel = sequence_open_before ? sent.find('\a') : std::string::npos;
+  if (bel != std::string::npos) {
+    std::string given_up = sent;
+    given_up[bel] = '\x18';
+    const std::string fresh = stream(terminal.fed);
+    if (fresh.size() >= given_up.size() &&
+        fresh.compare(fresh.size() - given_up.size(), given_up.size(), given_up) == 0)
+      sent = given_up;
+  }
   scan_text(sent);
   take_output(&sent, !sequence_held);
   check_followed_cursor();
