@@ -37,6 +37,21 @@ TEST(TextSequences, ColoursAndCharacterSetsPassAndTheEndAddsTheUsualTerminalAlon
   EXPECT_EQ(after(terminal, shown), USUAL_TERMINAL);
 }
 
+// Some terminals take BEL for the end of a device control string: one that
+// asks is given up with CAN there, one that does not goes as it came.
+TEST(TextSequences, BelInADeviceControlStringThatAsksGoesAsCan) {
+  PtySession terminal(
+      SessionOptions().paging("a\x1bP$qm\x07"
+                              "b\x1bP1$r0m\x07"
+                              "c\n"));
+  EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_NE(terminal.output().find("a\x1bP$qm\x18"
+                                   "b\x1bP1$r0m\x07"
+                                   "c"),
+            std::string::npos)
+      << testing::PrintToString(terminal.output());
+}
+
 struct WayOut {
   const char* name;
   int signal;  // 0: a key at every pause, to the end of the text

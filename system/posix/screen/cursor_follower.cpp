@@ -474,6 +474,9 @@ Passage followed_sequence_byte(uint8_t byte) {
   }
   if (byte == BEL && escape == OPERATING_SYSTEM_COMMAND)
     return end_string();  // BEL ends an OSC only
+  // Some terminals take BEL for the end of a device control string as
+  // well, and would answer one that asks: it is given up there.
+  if (byte == BEL && escape == CONTROL_STRING && cursor.string_asks) return end_string();
   if (byte < 0x20 && byte != ESC) {
     // In a string: carried out by some terminals only, or, as BEL in a
     // device control string, taken by some for its end. After the string's
