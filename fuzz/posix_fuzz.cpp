@@ -259,8 +259,8 @@ bool is_final(char byte) {
 }
 
 // The layer sends only control sequences, CR, LF, printable ASCII glyphs and
-// the end of a string (CAN, ST); a glyph must land on the row the cursor
-// stands on.
+// the end of a string (CAN, ST), or CAN alone in place of the end of a
+// string that asks; a glyph must land on the row the cursor stands on.
 void check_layer_bytes(const std::string& bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
@@ -268,6 +268,9 @@ void check_layer_bytes(const std::string& bytes) {
     if (bytes.compare(i, 3, "\x18\x1b\\") == 0) {
       feed(bytes.substr(i, 3));
       i += 3;
+    } else if (byte == '\x18') {
+      feed(bytes.substr(i, 1));
+      ++i;
     } else if (byte == '\x1b') {
       require(i + 1 < bytes.size() && bytes[i + 1] == '[', "the layer sends only CSI sequences");
       size_t end = i + 2;
