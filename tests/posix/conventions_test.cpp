@@ -13,6 +13,7 @@
 
 #include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
+#include "tests/posix/scratch_folder.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
@@ -148,28 +149,6 @@ std::string awkward_text() {
   return text;
 }
 
-// A folder of the test's own, removed with what it holds.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = testing::TempDir() + "bramtok-conventions-XXXXXX";
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    if (path_.empty()) ADD_FAILURE() << "mkdtemp";
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  std::string file(const std::string& name, const std::string& content) const {
-    const std::string full = path_ + "/" + name;
-    std::ofstream(full, std::ios::binary) << content;
-    return full;
-  }
-
- private:
-  std::string path_;
-};
-
 void expect_copied(PtySession& terminal, const std::string& text) {
   const Ending ending = terminal.finish();
   EXPECT_TRUE(ending.exited);
@@ -188,7 +167,7 @@ TEST(OutputNotATerminal, StandardInputIsCopiedThrough) {
 }
 
 TEST(OutputNotATerminal, TheFilesAreCopiedOneAfterTheOther) {
-  Folder folder;
+  ScratchFolder folder;
   const std::string first = awkward_text();
   const std::string standard_input = "from standard input\x1a\n";
   const std::string last = "the last file, no line end";
@@ -201,7 +180,7 @@ TEST(OutputNotATerminal, TheFilesAreCopiedOneAfterTheOther) {
 }
 
 TEST(OutputNotATerminal, WithNoTerminalAtAllTheTextIsCopiedToo) {
-  Folder folder;
+  ScratchFolder folder;
   const std::string text = awkward_text();
   const PlainRun copied = run_plain({folder.file("text", text), folder.file("more", "more\n")});
   EXPECT_EQ(copied.status, 0);

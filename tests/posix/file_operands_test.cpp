@@ -18,32 +18,10 @@
 
 #include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
+#include "tests/posix/scratch_folder.hpp"
 #include "tests/posix/terminal_settings.hpp"
 
 namespace {
-
-// A directory of the test's own, removed with what it holds.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = testing::TempDir() + "bramtok-files-XXXXXX";
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    if (path_.empty()) ADD_FAILURE() << "mkdtemp";
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name, const std::string& content) const {
-    const std::string full = path_ + "/" + name;
-    std::ofstream(full, std::ios::binary) << content;
-    return full;
-  }
-
- private:
-  std::string path_;
-};
 
 // What a person sees at every pause and at the end.
 struct Screen {
@@ -128,7 +106,7 @@ class OneStream : public testing::TestWithParam<Stream> {};
 
 TEST_P(OneStream, ShowsWhatTheBytesOnStandardInputShow) {
   const Stream& test = GetParam();
-  Folder folder;
+  ScratchFolder folder;
   std::vector<std::string> names;
   std::string joined;
   for (size_t i = 0; i < test.files.size(); ++i) {
@@ -207,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Thousands of names, as a shell's glob gives them, with far fewer
 // descriptors allowed than there are files.
 TEST(ManyFiles, AreReadInTurnWithoutHoldingThemAllOpen) {
-  Folder folder;
+  ScratchFolder folder;
   std::vector<std::string> names;
   std::string joined;
   for (const std::string& content : many_small_files(3000)) {
@@ -243,7 +221,7 @@ class FileGoneWhilePaging : public testing::TestWithParam<LaterFile> {};
 
 TEST_P(FileGoneWhilePaging, MattersOnlyIfItIsReached) {
   const LaterFile& test = GetParam();
-  Folder folder;
+  ScratchFolder folder;
   const std::string first =
       folder.file("first", numbered_lines(1, 30) + (test.ctrl_z_first ? "\x1a" : "") + "end\n");
   const std::string later = folder.file("later", "later text\n");
@@ -309,7 +287,7 @@ class UnreadableName : public testing::TestWithParam<BadName> {};
 
 TEST_P(UnreadableName, EndsTheProgramBeforeAnythingIsShown) {
   const BadName& test = GetParam();
-  Folder folder;
+  ScratchFolder folder;
   const std::string good = folder.file("good", numbered_lines(1, 60));
   SessionOptions options;
   std::string bad = STANDARD_INPUT;
@@ -375,7 +353,7 @@ TEST(Arguments, NoFileADashOrADoubleDashReadStandardInput) {
 }
 
 TEST(Arguments, AfterADoubleDashANameMayBeginWithADash) {
-  Folder folder;
+  ScratchFolder folder;
   folder.file("-x", "the file named -x\n");
   folder.file("--help", "the file named --help\n");
   SessionOptions options = SessionOptions().with_arguments({"--", "-x", "--help"});
