@@ -89,6 +89,8 @@ size_t group_end(const char* parameters, size_t length, size_t at, int& count) {
   for (int i = 0; i < values && group < length; ++i)
     group = parameter_end(parameters, length, group + 1);
   count = 1 + values;
+  // A sub-parameter after ':' takes a parameter's room too.
+  for (size_t i = at; i < group; ++i) count += parameters[i] == ':' ? 1 : 0;
   return group;
 }
 
