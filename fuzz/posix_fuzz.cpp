@@ -522,6 +522,14 @@ std::string with_cluster(const std::string& sent, const std::string& cluster) {
   return mark ? sent.substr(0, at) + cluster + sent.substr(at) : sent;
 }
 
+// `bytes` split into its C0 controls and the rest, each in order.
+std::string controls_of(const std::string& bytes, bool controls) {
+  std::string kept;
+  for (char byte : bytes)
+    if ((byte >= 0 && byte < 0x20) == controls) kept.push_back(byte);
+  return kept;
+}
+
 void show_bytes(const std::string& text) {
   const std::string held_before = held_text();
   const std::string cluster = state.text.page_starting || state.text.pausing
@@ -532,6 +540,8 @@ void show_bytes(const std::string& text) {
   // open), and none of it is sent.
   const bool refused_before = state.cursor.sequence_refused && state.cursor.escape_state != 0;
   const bool sequence_open_before = state.cursor.escape_state != 0;
+  // Held with or without its ESC (which may have gone out before a control).
+  const bool sequence_held_before = state.text.sequence_length != 0;
   if (held_before.empty() && takes_back_a_return(as_sent(text))) --terminal.fed;
   if (in_runs && !text.empty()) {
     show_run(text);
@@ -550,8 +560,8 @@ void show_bytes(const std::string& text) {
       sent.size() >= held_after.size() &&
       sent.compare(sent.size() - held_after.size(), held_after.size(), held_after) == 0;
   // A control inside a sequence held back goes out before it.
-  const bool sequence_held = refused_before || state.text.sequence_length != 0 ||
-                             held_before.find('\x1b') != std::string::npos;
+  const bool sequence_held =
+      refused_before || sequence_held_before || state.text.sequence_length != 0;
   if (!held_at_the_end && (sequence_held || sent.find('\x1b') != std::string::npos)) {
     scan_text(sent);
     take_output(&sent, false);
@@ -561,12 +571,20 @@ void show_bytes(const std::string& text) {
   require(held_at_the_end, "only the end of the text is held back");
   sent.resize(sent.size() - held_after.size());
   if (!cluster.empty() && !state.text.page_starting) sent = with_cluster(sent, cluster);
+  // Controls inside a sequence held without its ESC (a string's ESC that
+  // went out before) go out before it.
+  const std::string fresh = stream(terminal.fed);
+  if (sequence_open_before && fresh.size() >= sent.size()) {
+    const std::string went = fresh.substr(fresh.size() - sent.size());
+    if (controls_of(went, true) == controls_of(sent, true) &&
+        controls_of(went, false) == controls_of(sent, false))
+      sent = went;
+  }
   // A string that asks, ended by BEL, is given up with CAN in its place.
   const size_t bel = sequence_open_before ? sent.find('\a') : std::string::npos;
   if (bel != std::string::npos) {
     std::string given_up = sent;
     given_up[bel] = '\x18';
-    const std::string fresh = stream(terminal.fed);
     if (fresh.size() >= given_up.size() &&
         fresh.compare(fresh.size() - given_up.size(), given_up.size(), given_up) == 0)
       sent = given_up;
