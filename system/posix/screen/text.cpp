@@ -88,7 +88,9 @@ void show_sequence_byte(uint8_t byte, Passage passage) {
     if (asked) output_sequence(CANCEL);
     if (byte == ESC && !asked && escape_held) output_byte(ESC);
     if (byte != ESC && escape_held) text.sequence[text.sequence_length++] = ESC;
-    text.sequence_ends_string = !asked && byte != ESC && escape_held;
+    // Either way a refusal gives up with CAN what the terminal has open: the
+    // string, or the ESC let go that ended it.
+    text.sequence_ends_string = !asked && escape_held;
   }
   switch (passage) {
     case Passage::Send:
