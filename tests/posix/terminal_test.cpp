@@ -287,19 +287,25 @@ TEST(Binding, TextTypedWithTheKeyAtTheBannerIsKept) {
 // bytes is left for the next line typed.
 class KeyOfSeveralBytes : public testing::TestWithParam<const char*> {};
 
+// After the key: the next typed line comes in whole, alone on the bottom
+// row, and Ctrl-D, typed once bramtok reads again, ends the run.
+void type_a_line_and_end(PtySession& terminal, int columns) {
+  const long reads = terminal.reads_done();
+  terminal.type("abc\r");
+  ASSERT_TRUE(terminal.wait_for_text("abc"));
+  EXPECT_EQ(terminal.row(23), padded("abc", columns)) << terminal.dump();
+  ASSERT_TRUE(terminal.wait_until_blocked(reads));  // the line taken, the next awaited
+  terminal.type("\x04");
+  EXPECT_EQ(terminal.finish().status, 0);
+}
+
 TEST_P(KeyOfSeveralBytes, LeavesNothingInTheNextTypedLine) {
   PtySession terminal(SessionOptions().reading(Input::Terminal));
   for (int line = 1; line <= 24; ++line) terminal.type("line " + std::to_string(line) + "\r");
   ASSERT_TRUE(terminal.wait_for_pause(1));
   terminal.type(GetParam());
   ASSERT_TRUE(terminal.wait_for_echo(true));  // the key was taken: a line is read
-  const long reads = terminal.reads_done();
-  terminal.type("abc\r");
-  ASSERT_TRUE(terminal.wait_for_text("abc"));
-  EXPECT_EQ(terminal.row(23), padded("abc", 80)) << terminal.dump();
-  ASSERT_TRUE(terminal.wait_until_blocked(reads));  // the line taken, the next awaited
-  terminal.type("\x04");
-  EXPECT_EQ(terminal.finish().status, 0);
+  type_a_line_and_end(terminal, 80);
 }
 
 // The same key pressed while bramtok, narrowed at the banner, waits for
@@ -313,13 +319,7 @@ TEST_P(KeyOfSeveralBytes, PressedWhileTheCursorReportIsAwaitedLeavesNothing) {
   ASSERT_TRUE(terminal.wait_for_cursor_report_wait());
   terminal.type(GetParam());
   ASSERT_TRUE(terminal.wait_for_echo(true));
-  const long reads = terminal.reads_done();
-  terminal.type("abc\r");
-  ASSERT_TRUE(terminal.wait_for_text("abc"));
-  EXPECT_EQ(terminal.row(23), padded("abc", 40)) << terminal.dump();
-  ASSERT_TRUE(terminal.wait_until_blocked(reads));  // the line taken, the next awaited
-  terminal.type("\x04");
-  EXPECT_EQ(terminal.finish().status, 0);
+  type_a_line_and_end(terminal, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyOfSeveralBytes,
