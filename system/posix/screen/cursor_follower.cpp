@@ -442,7 +442,11 @@ Passage followed_sequence_byte(uint8_t byte) {
                          escape == CONTROL_STRING_ESCAPE;
   const bool held = cursor.sequence_held && !in_string && escape != BROKEN_SEQUENCE;
   if (held && ++cursor.sequence_length > SEQUENCE_LIMIT) cursor.sequence_refused = true;
-  if (byte == DEL) return held ? Passage::Hold : Passage::Send;
+  // Terminals drop DEL. After a string's ESC it stays held with the ESC, which
+  // the byte that tells still decides: sent, it would leave the terminal
+  // inside an escape sequence that a refusal or a CAN in place of the
+  // string's end could not close.
+  if (byte == DEL) return held || escape == CONTROL_STRING_ESCAPE ? Passage::Hold : Passage::Send;
   if (byte == CAN || byte == SUB) {
     cursor.escape_state = GROUND;
     cursor.column = UNKNOWN;
