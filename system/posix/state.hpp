@@ -190,7 +190,8 @@ struct CursorPart {
   volatile sig_atomic_t changed_modes = 0;
   // A printable ASCII byte moves the cursor one column right, and goes out
   // as it is, while the column is below this: the columns when no sequence
-  // or character is open or held and text was the last output, else 0.
+  // or character is open or held, text was the last output and the page's
+  // first character has come, else 0.
   // Kept by the slow path, so the common one tests one thing.
   int plain_column_limit = 0;
   bool utf8 = false;  // the locale's characters are UTF-8

@@ -609,8 +609,12 @@ size_t follow_run(const uint8_t* bytes, size_t count) {
 }
 
 void update_plain_column_limit() {
+  // Until the page's first character has come (after a vertical tab, say,
+  // which moves nothing), text goes the long way, which notes that it has:
+  // a mark after that character joins it, not the one before the pause.
   const bool plain = !state.text.pausing && cursor.escape_state == GROUND &&
-                     cursor.pending_continuations == 0 && state.text.character_length == 0;
+                     cursor.pending_continuations == 0 && state.text.character_length == 0 &&
+                     !state.text.page_starting;
   cursor.plain_column_limit = plain ? state.size.columns : 0;
 }
 
