@@ -530,6 +530,13 @@ std::string controls_of(const std::string& bytes, bool controls) {
   return kept;
 }
 
+// Whether `bytes` hold an OSC or a DCS as a C1 control, which UTF-8 text
+// can open a string with, ESC or not.
+bool opens_string_by_c1(const std::string& bytes) {
+  return state.cursor.utf8 && (bytes.find("\xc2\x9d") != std::string::npos ||
+                               bytes.find("\xc2\x90") != std::string::npos);
+}
+
 void show_bytes(const std::string& text) {
   const std::string held_before = held_text();
   const std::string cluster = state.text.page_starting || state.text.pausing
@@ -580,9 +587,11 @@ void show_bytes(const std::string& text) {
         controls_of(went, false) == controls_of(sent, false))
       sent = went;
   }
-  // A string that asks, ended by BEL, is given up with CAN in its place.
-  const size_t bel = sequence_open_before ? sent.find('\a') : std::string::npos;
-  if (bel != std::string::npos) {
+  // A string that asks, ended by BEL, is given up with CAN in its place:
+  // one open before the text, or opened in it by a C1 control.
+  const size_t bel = sent.find('\a');
+  if (bel != std::string::npos &&
+      (sequence_open_before || opens_string_by_c1(sent.substr(0, bel)))) {
     std::string given_up = sent;
     given_up[bel] = '\x18';
     if (fresh.size() >= given_up.size() &&
