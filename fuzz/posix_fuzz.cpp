@@ -626,9 +626,14 @@ void pause_like_the_pager() {
   bios::set_cursor(0, 24, 1);
   bios::write_char_attr(0, ' ', 0x70, 77);
   bios::set_cursor(0, 24, 0);
-  for (uint8_t column = 0; column < 78; ++column) {
-    bios::write_char(0, static_cast<uint8_t>(BANNER[column]), 1);
-    bios::set_cursor(0, 24, static_cast<uint8_t>(column + 1));
+  // In one call, as the pager makes it, where the text goes in runs too.
+  if (in_runs) {
+    bios::write_char_run(0, 24, 0, BANNER, 78);
+  } else {
+    for (uint8_t column = 0; column < 78; ++column) {
+      bios::write_char(0, static_cast<uint8_t>(BANNER[column]), 1);
+      bios::set_cursor(0, 24, static_cast<uint8_t>(column + 1));
+    }
   }
   check_buffer();
   wait_for_key();

@@ -15,10 +15,7 @@ void show_banner() {
   bios::set_cursor(VIDEO_PAGE, pager_state.status_row, 1);
   bios::write_char_attr(VIDEO_PAGE, ' ', BAR_ATTRIBUTE, BAR_LENGTH);
   bios::set_cursor(VIDEO_PAGE, pager_state.status_row, 0);
-  for (uint8_t column = 0; column < BANNER_LENGTH; ++column) {
-    bios::write_char(VIDEO_PAGE, static_cast<uint8_t>(PAUSE_BANNER[column]), 1);
-    bios::set_cursor(VIDEO_PAGE, pager_state.status_row, static_cast<uint8_t>(column + 1));
-  }
+  bios::write_char_run(VIDEO_PAGE, pager_state.status_row, 0, PAUSE_BANNER, BANNER_LENGTH);
 }
 
 // Leaves the cursor at the start of the blank row, where the next page begins.

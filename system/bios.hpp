@@ -37,4 +37,10 @@ void write_char_attr(uint8_t page, uint8_t character, uint8_t attribute, uint16_
 // attributes; the cursor does not move.
 void write_char(uint8_t page, uint8_t character, uint16_t count);
 
+// Not a service of its own: with the cursor at `row`, `column`, 0Ah with a
+// count of 1 for each of `count` characters in turn, each followed by 02h
+// one column further right on the row; a platform may take them at once.
+void write_char_run(uint8_t page, uint8_t row, uint8_t column, const char* characters,
+                    uint8_t count);
+
 }  // namespace bios

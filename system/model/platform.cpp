@@ -116,5 +116,12 @@ void write_char_attr(uint8_t page, uint8_t character, uint8_t attribute, uint16_
 void write_char(uint8_t page, uint8_t character, uint16_t count) {
   machine().write_char(page, character, count), after_void();
 }
+void write_char_run(uint8_t page, uint8_t row, uint8_t column, const char* characters,
+                    uint8_t count) {
+  for (uint8_t i = 0; i < count; ++i) {
+    write_char(page, static_cast<uint8_t>(characters[i]), 1);
+    set_cursor(page, row, static_cast<uint8_t>(column + i + 1));
+  }
+}
 
 }  // namespace bios

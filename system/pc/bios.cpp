@@ -57,4 +57,12 @@ void write_char(uint8_t page, uint8_t character, uint16_t count) {
   call({.ah = 0x0A, .al = character, .bh = page, .cx = count});
 }
 
+void write_char_run(uint8_t page, uint8_t row, uint8_t column, const char* characters,
+                    uint8_t count) {
+  for (uint8_t i = 0; i < count; ++i) {
+    write_char(page, static_cast<uint8_t>(characters[i]), 1);
+    set_cursor(page, row, static_cast<uint8_t>(column + i + 1));
+  }
+}
+
 }  // namespace bios

@@ -43,4 +43,10 @@ void write_char(uint8_t /*page*/, uint8_t character, uint16_t count) {
   posix::write_characters(character, count);
 }
 
+void write_char_run(uint8_t /*page*/, uint8_t row, uint8_t column, const char* characters,
+                    uint8_t count) {
+  posix::begin_pause();
+  posix::write_character_run(row, column, characters, count);
+}
+
 }  // namespace bios

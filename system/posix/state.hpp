@@ -37,12 +37,6 @@ enum class TerminalMode : sig_atomic_t {
 
 enum class Rendition : uint8_t { Unknown, Default, Reverse };
 
-// One cell of the BIOS screen as the video operations last left it.
-struct BiosCell {
-  uint8_t character;
-  uint8_t attribute;
-};
-
 // Written by terminal/mode.cpp: the terminal, its settings and the data's
 // file status flags, which go back with them. The signal handlers read
 // this part: its fields are sig_atomic_t, but found_mode, written only
@@ -205,7 +199,8 @@ struct Drawing {
   int row = UNKNOWN;                               // the BIOS row drawn; UNKNOWN: none kept
   int begin = 0;                                   // its changed cells, begin to end
   int end = 0;                                     //
-  BiosCell cells[BIOS_COLUMNS];                    // their contents, from cells[0] for `begin`
+  uint8_t characters[BIOS_COLUMNS];                // their contents, from [0] for `begin`
+  uint8_t attributes[BIOS_COLUMNS];                //
   int bios_row = 0;                                // the BIOS cursor, where the cursor was settled
   int bios_column = 0;                             //
   int rows = 0;                                    // the terminal's rows and the columns drawn
@@ -224,10 +219,14 @@ struct Drawing {
 struct CellsPart {
   int row = 0;  // the BIOS cursor
   int column = 0;
-  BiosCell cells[BIOS_ROWS][BIOS_COLUMNS];  // what the video operations wrote
-  int written_end[BIOS_ROWS];               // one past the last column they wrote, per row
-  int dirty_begin[BIOS_ROWS];               // the columns written since the terminal was last drawn
-  int dirty_end[BIOS_ROWS];                 // (begin == end: none)
+  // What the video operations wrote, the characters and the attributes
+  // apart: a bar or a row of text is then one copy.
+  uint8_t characters[BIOS_ROWS][BIOS_COLUMNS];
+  uint8_t attributes[BIOS_ROWS][BIOS_COLUMNS];
+  int written_end[BIOS_ROWS];  // one past the last column they wrote, per row
+  int dirty_begin[BIOS_ROWS];  // the columns written since the terminal was last drawn
+  int dirty_end[BIOS_ROWS];    // (begin == end: none)
+  uint32_t dirty_rows = 0;     // a bit for each row with such columns, row 0 the lowest
   Rendition rendition = Rendition::Unknown;  // the graphic rendition last set
   Drawing drawings[2];   // the last two drawings of one row: the banner, and its clearing
   int next_drawing = 0;  // the one replaced next

@@ -23,6 +23,33 @@ int min(int a, int b) {
   return a < b ? a : b;
 }
 
+// `count` cells of one kind from `cells` on take `value`, or the bytes
+// from `from`: sixteen a store, the last ending on the last cell, so that a
+// bar or the banner's text costs a few stores.
+constexpr int CELLS_A_STORE = 16;
+
+void fill_cells(uint8_t* cells, uint8_t value, int count) {
+  if (count < CELLS_A_STORE) {
+    for (int i = 0; i < count; ++i) cells[i] = value;
+    return;
+  }
+  uint8_t pattern[CELLS_A_STORE];
+  memset(pattern, value, sizeof pattern);
+  for (int i = 0; i < count - CELLS_A_STORE; i += CELLS_A_STORE)
+    memcpy(cells + i, pattern, sizeof pattern);
+  memcpy(cells + count - CELLS_A_STORE, pattern, sizeof pattern);
+}
+
+void copy_cells(uint8_t* cells, const char* from, int count) {
+  if (count < CELLS_A_STORE) {
+    for (int i = 0; i < count; ++i) cells[i] = static_cast<uint8_t>(from[i]);
+    return;
+  }
+  for (int i = 0; i < count - CELLS_A_STORE; i += CELLS_A_STORE)
+    memcpy(cells + i, from + i, CELLS_A_STORE);
+  memcpy(cells + count - CELLS_A_STORE, from + count - CELLS_A_STORE, CELLS_A_STORE);
+}
+
 // The terminal row showing BIOS row `row`, or a negative number when the
 // terminal is too low to show it.
 int terminal_row(int row) {
@@ -47,8 +74,9 @@ void select_rendition(uint8_t attribute) {
   screen.rendition = wanted;
 }
 
-bool blank(const BiosCell& cell) {
-  return cell.character == ' ' && cell.attribute == NORMAL_ATTRIBUTE;
+bool blank(int row, int column) {
+  return screen.characters[row][column] == ' ' &&
+         screen.attributes[row][column] == NORMAL_ATTRIBUTE;
 }
 
 // A run this long of blank cells is erased rather than written.
@@ -56,7 +84,7 @@ constexpr int SHORTEST_ERASED_RUN = 8;
 
 int blank_run(int row, int column, int end) {
   int cell = column;
-  while (cell < end && blank(screen.cells[row][cell])) ++cell;
+  while (cell < end && blank(row, cell)) ++cell;
   return cell - column;
 }
 
@@ -68,9 +96,9 @@ void erase_cells(int count) {
 // The end of the cells from `cell` on that are written in one rendition:
 // up to a change of attribute or the start of a blank run to be erased.
 int end_of_stretch(int row, int cell, int end) {
-  const uint8_t attribute = screen.cells[row][cell].attribute;
-  while (++cell < end && screen.cells[row][cell].attribute == attribute) {
-    if (!blank(screen.cells[row][cell])) continue;
+  const uint8_t attribute = screen.attributes[row][cell];
+  while (++cell < end && screen.attributes[row][cell] == attribute) {
+    if (!blank(row, cell)) continue;
     const int blanks = blank_run(row, cell, end);
     if (blanks >= SHORTEST_ERASED_RUN) break;
     cell += blanks - 1;  // no later cell of this run starts a long one
@@ -92,10 +120,10 @@ void draw_cells(int row, int column, int count) {
       cell += blanks;
       continue;
     }
-    select_rendition(screen.cells[row][cell].attribute);
+    select_rendition(screen.attributes[row][cell]);
     const int stretch_end = end_of_stretch(row, cell, end);
     for (; cell < stretch_end; ++cell)
-      output_byte(static_cast<uint8_t>(glyph(screen.cells[row][cell].character)));
+      output_byte(static_cast<uint8_t>(glyph(screen.characters[row][cell])));
     // Past the last column the terminal holds the wrap back: `columns` says so.
     cursor_at_column(cell);
   }
@@ -104,11 +132,9 @@ void draw_cells(int row, int column, int count) {
 // The cells written since the last drawing reach the terminal, each once:
 // the banner's bar, written over by the banner, costs nothing.
 void draw_dirty_cells() {
-  for (int row = 0; row < BIOS_ROWS; ++row) {
-    const int begin = screen.dirty_begin[row];
-    if (begin == screen.dirty_end[row]) continue;
-    draw_cells(row, begin, screen.dirty_end[row] - begin);
-    screen.dirty_begin[row] = screen.dirty_end[row] = 0;
+  for (; screen.dirty_rows != 0; screen.dirty_rows &= screen.dirty_rows - 1) {
+    const int row = __builtin_ctz(screen.dirty_rows);
+    draw_cells(row, screen.dirty_begin[row], screen.dirty_end[row] - screen.dirty_begin[row]);
   }
 }
 
@@ -117,30 +143,16 @@ int cells_in_row(int column, uint16_t count) {
   return min(count, BIOS_COLUMNS - column);
 }
 
-void mark_dirty(int row, int begin, int end) {
-  if (screen.dirty_begin[row] == screen.dirty_end[row]) {
-    screen.dirty_begin[row] = begin;
-    screen.dirty_end[row] = end;
-  } else {
-    screen.dirty_begin[row] = min(screen.dirty_begin[row], begin);
-    if (end > screen.dirty_end[row]) screen.dirty_end[row] = end;
-  }
-}
-
-void note_written(int row, int begin, int end) {
-  if (end > screen.written_end[row]) screen.written_end[row] = end;
-  mark_dirty(row, begin, end);
-}
-
 // The one row with changed cells, or UNKNOWN when there are none or several.
 int only_changed_row() {
-  int found = UNKNOWN;
-  for (int row = 0; row < BIOS_ROWS; ++row) {
-    if (screen.dirty_begin[row] == screen.dirty_end[row]) continue;
-    if (found != UNKNOWN) return UNKNOWN;
-    found = row;
-  }
-  return found;
+  const uint32_t rows = screen.dirty_rows;
+  if (rows == 0 || (rows & (rows - 1)) != 0) return UNKNOWN;
+  return __builtin_ctz(rows);
+}
+
+// The cells of `row` from `begin` on are the ones kept in `drawing`.
+size_t kept_cells(const Drawing& drawing) {
+  return static_cast<size_t>(drawing.end - drawing.begin);
 }
 
 // The start of a drawing of `row`'s changed cells, with all it depends on.
@@ -148,8 +160,8 @@ void note_start(Drawing& drawing, int row) {
   drawing.row = row;
   drawing.begin = screen.dirty_begin[row];
   drawing.end = screen.dirty_end[row];
-  memcpy(drawing.cells, &screen.cells[row][drawing.begin],
-         static_cast<size_t>(drawing.end - drawing.begin) * sizeof(BiosCell));
+  memcpy(drawing.characters, &screen.characters[row][drawing.begin], kept_cells(drawing));
+  memcpy(drawing.attributes, &screen.attributes[row][drawing.begin], kept_cells(drawing));
   drawing.bios_row = screen.row;
   drawing.bios_column = screen.column;
   drawing.rows = state.size.rows;
@@ -165,15 +177,17 @@ bool same_start(const Drawing& drawing, int row) {
          drawing.bios_column == screen.column && drawing.rows == state.size.rows &&
          drawing.columns == drawn_columns() && drawing.cursor_row == state.cursor.row &&
          drawing.cursor_column == state.cursor.column && drawing.rendition == screen.rendition &&
-         memcmp(drawing.cells, &screen.cells[row][drawing.begin],
-                static_cast<size_t>(drawing.end - drawing.begin) * sizeof(BiosCell)) == 0;
+         memcmp(drawing.characters, &screen.characters[row][drawing.begin], kept_cells(drawing)) ==
+             0 &&
+         memcmp(drawing.attributes, &screen.attributes[row][drawing.begin], kept_cells(drawing)) ==
+             0;
 }
 
 void send_again(const Drawing& drawing) {
   output_bytes(drawing.bytes, drawing.length);
   cursor_placed(drawing.cursor_row_after, drawing.cursor_column_after);
   screen.rendition = drawing.rendition_after;
-  screen.dirty_begin[drawing.row] = screen.dirty_end[drawing.row] = 0;
+  screen.dirty_rows &= ~(uint32_t{1} << drawing.row);
 }
 
 void draw_and_settle() {
@@ -186,42 +200,49 @@ void draw_and_settle() {
 }  // namespace
 
 void reset_bios_screen() {
-  for (auto& row : screen.cells) {
-    for (BiosCell& cell : row) cell = BiosCell{' ', NORMAL_ATTRIBUTE};
-  }
+  memset(screen.characters, ' ', sizeof screen.characters);
+  memset(screen.attributes, NORMAL_ATTRIBUTE, sizeof screen.attributes);
   for (int row = 0; row < BIOS_ROWS; ++row) {
     screen.written_end[row] = screen.dirty_begin[row] = screen.dirty_end[row] = 0;
   }
+  screen.dirty_rows = 0;
 }
 
 void write_cells(uint8_t character, uint8_t attribute, uint16_t count) {
   if (screen.row >= BIOS_ROWS) return;
   const int cells = cells_in_row(screen.column, count);
-  // The first cell, then twice as many each time: a bar costs a few copies.
-  BiosCell* const first = &screen.cells[screen.row][screen.column];
-  if (cells > 0) *first = BiosCell{character, attribute};
-  for (int filled = 1; filled < cells; filled *= 2) {
-    memcpy(first + filled, first, static_cast<size_t>(min(filled, cells - filled)) * sizeof *first);
-  }
+  fill_cells(&screen.characters[screen.row][screen.column], character, cells);
+  fill_cells(&screen.attributes[screen.row][screen.column], attribute, cells);
   note_written(screen.row, screen.column, screen.column + cells);
 }
 
 void write_characters(uint8_t character, uint16_t count) {
   if (screen.row >= BIOS_ROWS) return;
   const int cells = cells_in_row(screen.column, count);
-  for (int i = 0; i < cells; ++i) screen.cells[screen.row][screen.column + i].character = character;
+  fill_cells(&screen.characters[screen.row][screen.column], character, cells);
   note_written(screen.row, screen.column, screen.column + cells);
+}
+
+void write_character_run(int row, int column, const char* characters, int count) {
+  // Past the last column the cursor, a byte, comes round to column 0.
+  if (row < BIOS_ROWS && count > 0) {
+    const int first_part = min(count, BIOS_COLUMNS - column);
+    copy_cells(&screen.characters[row][column], characters, first_part);
+    note_written(row, column, column + first_part);
+    if (count > first_part) {
+      copy_cells(screen.characters[row], characters + first_part, count - first_part);
+      note_written(row, 0, count - first_part);
+    }
+  }
+  place_bios_cursor(row, (column + count) % BIOS_COLUMNS);
 }
 
 void settle_cursor() {
   if (!state.text.pausing) return;
   catch_up_with_continues();  // a stop during the pause's operations
   if (state.terminal.plain) {
-    for (int row = 0; row < BIOS_ROWS; ++row) {
-      if (screen.dirty_begin[row] == screen.dirty_end[row]) continue;
-      screen.dirty_begin[row] = screen.dirty_end[row] = 0;
-      draw_plain_row(row);
-    }
+    for (; screen.dirty_rows != 0; screen.dirty_rows &= screen.dirty_rows - 1)
+      draw_plain_row(__builtin_ctz(screen.dirty_rows));
     return;
   }
   const int changed = only_changed_row();
@@ -251,7 +272,7 @@ void settle_cursor() {
 }
 
 void redraw_written_rows() {
-  for (int row = 0; row < BIOS_ROWS; ++row) mark_dirty(row, 0, screen.written_end[row]);
+  for (int row = 0; row < BIOS_ROWS; ++row) note_written(row, 0, screen.written_end[row]);
   settle_cursor();
 }
 

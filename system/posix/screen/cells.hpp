@@ -27,6 +27,23 @@ inline void place_bios_cursor(int row, int column) {
   state.screen.column = column;
 }
 
+// The columns from `begin` to `end` of `row` were written: they are drawn
+// at the next settle_cursor.
+inline void note_written(int row, int begin, int end) {
+  CellsPart& screen = state.screen;
+  if (end > screen.written_end[row]) screen.written_end[row] = end;
+  const uint32_t bit = uint32_t{1} << row;
+  if ((screen.dirty_rows & bit) == 0) {
+    if (begin == end) return;
+    screen.dirty_rows |= bit;
+    screen.dirty_begin[row] = begin;
+    screen.dirty_end[row] = end;
+    return;
+  }
+  if (begin < screen.dirty_begin[row]) screen.dirty_begin[row] = begin;
+  if (end > screen.dirty_end[row]) screen.dirty_end[row] = end;
+}
+
 // One character at the cursor, keeping the cell's attribute. The cursor's
 // column, set from a byte, is always within the row.
 inline void write_character(uint8_t character) {
@@ -35,14 +52,14 @@ inline void write_character(uint8_t character) {
   const int column = screen.column;
   if (row >= BIOS_ROWS) [[unlikely]]
     return;
-  screen.cells[row][column].character = character;
-  if (column >= screen.written_end[row]) screen.written_end[row] = column + 1;
-  int& begin = screen.dirty_begin[row];
-  int& end = screen.dirty_end[row];
-  const bool none = begin == end;
-  begin = none || column < begin ? column : begin;
-  end = none || column >= end ? column + 1 : end;
+  screen.characters[row][column] = character;
+  note_written(row, column, column + 1);
 }
+
+// Characters in a row from `row`, `column` on, each keeping its cell's
+// attribute, the cursor moved one column right after each, as the columns
+// of a byte count: the last leaves it past them.
+void write_character_run(int row, int column, const char* characters, int count);
 
 // Brings the terminal's cursor to where the BIOS cursor is, in the default
 // rendition, the cells written since the last drawing drawn first, when

@@ -16,7 +16,7 @@ int text_length(int row) {
   const int written = state.screen.written_end[row];
   const int columns = drawn_columns();
   int end = written < columns ? written : columns;
-  while (end > 0 && state.screen.cells[row][end - 1].character == ' ') --end;
+  while (end > 0 && state.screen.characters[row][end - 1] == ' ') --end;
   return end;
 }
 
@@ -29,7 +29,7 @@ void end_line() {
 
 void write_line(int row, int length) {
   for (int column = 0; column < length; ++column)
-    output_byte(static_cast<uint8_t>(glyph(state.screen.cells[row][column].character)));
+    output_byte(static_cast<uint8_t>(glyph(state.screen.characters[row][column])));
   state.plain.line_open = true;
   cursor_at_column(length);
 }
