@@ -678,7 +678,12 @@ void start_layer(Input& input) {
   const uint8_t rows = input.byte();
   const uint8_t width = input.byte();
   const uint8_t switches = input.byte();
+  // One wake-up pipe for all the inputs, as for a whole run of the program.
+  const int wake_reading = state.notes.wake_reading;
+  const int wake_writing = state.notes.wake_writing;
   new (&state) posix::PosixState{};
+  state.notes.wake_reading = wake_reading;
+  state.notes.wake_writing = wake_writing;
   last_text_byte = -1;
   state.size.columns = columns == 0 ? 80 : columns;
   state.size.rows = rows % 60 + 1;

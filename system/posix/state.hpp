@@ -80,11 +80,14 @@ struct SizePart {
   bool mode_behind = false;   // the size changed since screen_width was taken
 };
 
-// Written by ending/notes.hpp: what the signal handlers noted for the main
-// flow.
+// Written by ending/notes.cpp (and its header): what the signal handlers
+// noted for the main flow, and the pipe down which they wake the key wait.
 struct NotesPart {
   volatile sig_atomic_t resized = 0;    // SIGWINCH came since the size was asked
   volatile sig_atomic_t continues = 0;  // SIGCONTs so far: a key wait that sees more redraws
+  volatile sig_atomic_t wake_writing = UNKNOWN;  // the pipe's end the handlers write to
+  int wake_reading = UNKNOWN;                    // the end the key wait polls
+  bool no_wake_up = false;  // no pipe could be had: the wait holds the signals instead
 };
 
 // Written by data/input_files.cpp: where the data comes from.

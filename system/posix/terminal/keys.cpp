@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "system/posix/ending/notes.hpp"
 #include "system/posix/ending/signal_sets.hpp"
 #include "system/posix/state.hpp"
 #include "system/posix/terminal/cursor_report.hpp"
@@ -71,16 +72,44 @@ void discard_type_ahead() {
   tcflush(state.terminal.in, TCIFLUSH);
 }
 
-bool key_ready(sig_atomic_t continues) {
+namespace {
+
+bool noted_since(sig_atomic_t continues) {
+  return state.notes.continues != continues || state.notes.resized != 0;
+}
+
+// Without the wake-up pipe: the noting signals are held from the look at
+// the notes on, and ppoll lets them in only as it waits.
+bool key_ready_holding_signals(sig_atomic_t continues) {
   const sigset_t before = hold_noting_signals();
   bool ready = false;
-  if (state.notes.continues == continues && state.notes.resized == 0) {
+  if (!noted_since(continues)) {
     pollfd key{state.terminal.in, POLLIN, 0};
     const int result = ppoll(&key, 1, nullptr, &before);
     ready = result > 0 || (result < 0 && errno != EINTR);  // an error: the read tells
   }
   release_signals(before);
   return ready;
+}
+
+}  // namespace
+
+bool key_ready(sig_atomic_t continues) {
+  const int wake_up = wake_up_reading_end();
+  if (wake_up == UNKNOWN) return key_ready_holding_signals(continues);
+  // A note left after this look writes to the pipe, which ends the poll.
+  if (noted_since(continues)) return false;
+  // ppoll, as without the pipe, but with the mask as it is: the key wait
+  // is the one wait of the program that uses it.
+  pollfd ready[2] = {{state.terminal.in, POLLIN, 0}, {wake_up, POLLIN, 0}};
+  const int result = ppoll(ready, 2, nullptr, nullptr);
+  if (result < 0) return errno != EINTR;  // an error: the read tells
+  // The notes go first, a key with them waiting for the next look.
+  if (ready[1].revents != 0) {
+    take_wake_ups();
+    return false;
+  }
+  return ready[0].revents != 0;
 }
 
 int read_key_byte() {

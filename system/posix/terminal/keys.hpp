@@ -10,8 +10,8 @@ namespace posix {
 void discard_type_ahead();
 
 // Waits until a key can be read. A continue or a resize after the notes
-// were looked at (`continues` SIGCONTs so far) ends the wait too: they are
-// held meanwhile, and ppoll lets them in only as it waits.
+// were looked at (`continues` SIGCONTs so far) ends the wait too: its
+// handler wakes the wait through a pipe polled with the terminal.
 bool key_ready(sig_atomic_t continues);
 
 // A character typed as several bytes (UTF-8), `lead` its first, is one
