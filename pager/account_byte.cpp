@@ -39,9 +39,15 @@ uint_fast16_t printable_run(uint_fast16_t position, uint_fast16_t left) {
   uint_fast16_t most = static_cast<uint_fast16_t>(state.screen_width - 1 - state.column);
   if (static_cast<int_fast16_t>(most) <= 0) return 0;
   if (left < most) most = left;
-  const uint8_t* const bytes = state.input_buffer + position;
+  // A control put in for a moment after the last byte that may go stops
+  // the scan: one test a byte, two bytes a turn.
+  uint8_t* const bytes = state.input_buffer + position;
+  const uint8_t kept = bytes[most];
+  bytes[most] = 0;
   uint_fast16_t run = 0;
-  while (run < most && bytes[run] >= FIRST_PRINTABLE) ++run;
+  while (bytes[run] >= FIRST_PRINTABLE && bytes[run + 1] >= FIRST_PRINTABLE) run += 2;
+  if (bytes[run] >= FIRST_PRINTABLE) ++run;
+  bytes[most] = kept;
   state.column = static_cast<uint8_t>(state.column + run);
   return run;
 }

@@ -38,7 +38,8 @@ struct PagerState {
   uint8_t screen_width;   // character columns of the video mode, as last measured
   uint8_t status_row;     // the banner's: the bottom row of a screen of 25 rows or more
   uint16_t input_handle;  // duplicate of the inherited standard input
-  uint8_t input_buffer[READ_BLOCK_SIZE];  // the block last read
+  // The block last read, and a byte past it for printable_run's stop.
+  uint8_t input_buffer[READ_BLOCK_SIZE + 1];
 };
 
 // Zero-initialised so that the buffer takes no room in a .COM image; the

@@ -72,7 +72,8 @@ void display_output(uint8_t byte) {
 }
 
 void display_output_run(const uint8_t* bytes, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) display_output(bytes[i]);
+  do display_output(*bytes++);
+  while (--count != 0);
 }
 
 uint8_t flush_and_read_key() {
