@@ -464,6 +464,21 @@ void forget_unused_character_bytes(posix::TextPart& text) {
   for (size_t i = text.character_length; i < sizeof text.character; ++i) text.character[i] = 0;
 }
 
+// As the pager hands text over: the bytes from 20h up in runs, each control
+// on its own.
+void hand_over_in_runs(const uint8_t* bytes, size_t count) {
+  for (size_t at = 0; at < count;) {
+    size_t end = at;
+    while (end < count && bytes[end] >= 0x20) ++end;
+    if (end == at) {
+      dos::display_output(bytes[at++]);
+      continue;
+    }
+    dos::display_output_run(bytes + at, static_cast<uint16_t>(end - at));
+    at = end;
+  }
+}
+
 // A run must leave the layer exactly as its bytes one by one would: the
 // same output gathered, the same cursor, sequences, characters held and
 // renditions followed. Tried where neither way writes to the terminal.
@@ -481,7 +496,7 @@ void show_run(const std::string& text) {
     memcpy(state_byte_by_byte, whole, sizeof state);
     memcpy(whole, state_before_run, sizeof state);
   }
-  dos::display_output_run(bytes, count);
+  hand_over_in_runs(bytes, count);
   forget_unused_character_bytes(state.text);
   require(!compared || memcmp(static_cast<void*>(&state), state_byte_by_byte, sizeof state) == 0,
           "a run leaves the layer as its bytes one by one do");

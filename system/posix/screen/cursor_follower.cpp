@@ -5,6 +5,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <bit>
+
 #include "system/posix/screen/sequences.hpp"
 #include "system/posix/screen/text_rendition.hpp"
 #include "system/posix/state.hpp"
@@ -530,20 +532,37 @@ int utf8_character_length(const uint8_t* bytes, size_t left, uint32_t& code_poin
   return code_point >= 0x800 && !surrogate ? 3 : 0;
 }
 
-// How many of the `count` bytes from `bytes` on are printable ASCII, eight
-// at a time while they are.
-size_t printable_ascii(const uint8_t* bytes, size_t count) {
+// A byte from 7Fh up among the eight of `eight` (read from memory in its
+// order), none below 20h: each such byte, or the one after it, shows its high
+// bit; a carry out of FFh only reaches the byte after one.
+uint64_t from_delete(const uint8_t* bytes) {
   constexpr uint64_t ONES = 0x0101010101010101;
   constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+  uint64_t eight;
+  memcpy(&eight, bytes, sizeof eight);
+  return ((eight + ONES) | eight) & HIGH_BITS;
+}
+
+// Where the first byte from 7Fh up is among eight, given the high bits.
+size_t first_marked(uint64_t high_bits) {
+  const int bit = std::endian::native == std::endian::little ? std::countr_zero(high_bits)
+                                                             : std::countl_zero(high_bits);
+  return static_cast<size_t>(bit / 8);
+}
+
+// How many of the `count` bytes from `bytes` on, none of them below 20h (the
+// pager's runs), are printable ASCII, eight at a time.
+size_t printable_ascii(const uint8_t* bytes, size_t count) {
   size_t at = 0;
-  for (; at + 8 <= count; at += 8) {
-    uint64_t eight;
-    memcpy(&eight, bytes + at, sizeof eight);
-    const uint64_t below_space = (eight - ONES * 0x20) & ~eight & HIGH_BITS;
-    const uint64_t from_delete = ((eight + ONES) | eight) & HIGH_BITS;
-    if ((below_space | from_delete) != 0) break;
+  for (; at + 8 <= count; at += 8)
+    if (const uint64_t marked = from_delete(bytes + at); marked != 0)
+      return at + first_marked(marked);
+  // The last eight again, overlapping those seen.
+  if (at != count && count >= 8) {
+    const uint64_t marked = from_delete(bytes + count - 8);
+    return marked == 0 ? count : count - 8 + first_marked(marked);
   }
-  while (at < count && static_cast<uint8_t>(bytes[at] - 0x20) < 0x7F - 0x20) ++at;
+  while (at < count && bytes[at] < 0x7F) ++at;
   return at;
 }
 
@@ -604,7 +623,7 @@ size_t follow_run(const uint8_t* bytes, size_t count) {
   }
   if (at == 0) return 0;  // the long way's, as it stands
   cursor.column = column;
-  update_plain_column_limit();
+  cursor.plain_column_limit = columns;  // plain text still, as tested above
   return at;
 }
 

@@ -67,10 +67,10 @@ inline bool follow_plain_line_end(uint8_t byte) {
   return true;
 }
 
-// Follows the text's bytes from `bytes` on as long as the long way would
-// only move the column: printable characters, UTF-8 ones whole with their
-// widths, after plain text. Gives how many it followed; the rest must go the
-// long way, byte by byte.
+// Follows the text's bytes from `bytes` on, none of them below 20h, as long
+// as the long way would only move the column: printable characters, UTF-8
+// ones whole with their widths, after plain text. Gives how many it
+// followed; the rest must go the long way, byte by byte.
 size_t follow_run(const uint8_t* bytes, size_t count);
 
 // A pause begins: the layer's own sequences follow the text. Their ESC ends
