@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "system/posix/screen/sequences.hpp"
 #include "system/posix/state.hpp"
@@ -22,6 +23,12 @@ inline void output_byte(uint8_t byte) {
 }
 
 void output_bytes(const char* bytes, size_t count);
+
+// Inline: `count` bytes that are known to fit in what is gathered.
+inline void output_fitting_bytes(const char* bytes, size_t count) {
+  memcpy(state.output.bytes + state.output.length, bytes, count);
+  state.output.length += count;
+}
 
 template <size_t N>
 void output_sequence(const char (&sequence)[N]) {

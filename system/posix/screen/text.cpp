@@ -255,7 +255,7 @@ void show_text_run(const uint8_t* bytes, size_t count) {
   size_t followed = 0;
   if (state.output.length + count <= OUTPUT_CAPACITY) [[likely]] {
     followed = follow_run(bytes, count);
-    output_bytes(reinterpret_cast<const char*>(bytes), followed);
+    output_fitting_bytes(reinterpret_cast<const char*>(bytes), followed);
     if (followed != 0) keep_last_character(bytes, followed);
   }
   for (size_t i = followed; i < count; ++i) show_text_byte(bytes[i]);
