@@ -76,37 +76,44 @@ ssize_t fill_stage_from_files(int fd) {
 // Moves staged bytes to `out`, turning each bare LF into CR LF; a CR LF
 // split between two reads is still one. The bytes between line feeds go
 // over in one copy.
-uint16_t hand_over(uint8_t* out, uint16_t count) {
-  uint16_t placed = 0;
+uint16_t hand_over(uint8_t* const out, uint16_t count) {
+  uint8_t* to = out;
+  uint8_t* const to_end = out + count;
   if (stage.line_feed_owed) {
-    out[placed++] = LF;
+    *to++ = LF;
     stage.line_feed_owed = false;
     stage.previous_was_cr = false;
   }
-  while (placed < count && stage.begin < stage.end) {
-    const uint8_t* const from = stage.bytes + stage.begin;
-    const size_t room = count - placed;
-    const size_t staged = stage.end - stage.begin;
+  // Ends kept as pointers in registers through the copies; the stage is
+  // written back once.
+  const uint8_t* from = stage.bytes + stage.begin;
+  const uint8_t* const from_end = stage.bytes + stage.end;
+  bool previous_was_cr = stage.previous_was_cr;
+  while (to < to_end && from < from_end) {
+    const size_t room = static_cast<size_t>(to_end - to);
+    const size_t staged = static_cast<size_t>(from_end - from);
     const size_t span = staged < room ? staged : room;
-    const void* const line_feed = memchr(from, LF, span);
-    const size_t run = line_feed != nullptr ? static_cast<const uint8_t*>(line_feed) - from : span;
-    memcpy(out + placed, from, run);
-    placed = static_cast<uint16_t>(placed + run);
-    stage.begin += run;
-    if (run != 0) stage.previous_was_cr = from[run - 1] == CR;
+    const auto* const line_feed = static_cast<const uint8_t*>(memchr(from, LF, span));
+    const size_t run = line_feed != nullptr ? static_cast<size_t>(line_feed - from) : span;
+    memcpy(to, from, run);
+    to += run;
+    from += run;
+    if (run != 0) previous_was_cr = from[-1] == CR;
     if (line_feed == nullptr) break;
-    ++stage.begin;
-    if (!stage.previous_was_cr) {
-      out[placed++] = CR;
-      if (placed == count) {
+    ++from;
+    if (!previous_was_cr) {
+      *to++ = CR;
+      if (to == to_end) {
         stage.line_feed_owed = true;
         break;
       }
     }
-    out[placed++] = LF;
-    stage.previous_was_cr = false;
+    *to++ = LF;
+    previous_was_cr = false;
   }
-  return placed;
+  stage.begin = static_cast<size_t>(from - stage.bytes);
+  stage.previous_was_cr = previous_was_cr;
+  return static_cast<uint16_t>(to - out);
 }
 
 }  // namespace
