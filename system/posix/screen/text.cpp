@@ -250,6 +250,11 @@ void show_other_text_byte(uint8_t byte) {
 }
 
 void show_text_run(const uint8_t* bytes, size_t count) {
+  // The first text after a pause ends it, the long way; the rest may follow.
+  if (text.pausing) {
+    show_text_byte(*bytes++);
+    if (--count == 0) return;
+  }
   // Where the gathered output would fill up among them, the bytes go the
   // long way, so that the writes fall where they would.
   size_t followed = 0;
