@@ -634,6 +634,24 @@ void wait_for_key() {
   if (state.text.pausing) check_settled();  // video operations came before the wait
 }
 
+// The banner's characters, each followed by the cursor placed after it; in
+// one call, as the pager makes it, where the text goes in runs too, which
+// must leave the layer as the calls it stands for do.
+void write_banner(const char* banner) {
+  void* const whole = &state;
+  memcpy(state_before_run, whole, sizeof state);
+  for (uint8_t column = 0; column < 78; ++column) {
+    bios::write_char(0, static_cast<uint8_t>(banner[column]), 1);
+    bios::set_cursor(0, 24, static_cast<uint8_t>(column + 1));
+  }
+  if (!in_runs) return;
+  memcpy(state_byte_by_byte, whole, sizeof state);
+  memcpy(whole, state_before_run, sizeof state);
+  bios::write_char_run(0, 24, 0, banner, 78);
+  require(memcmp(whole, state_byte_by_byte, sizeof state) == 0,
+          "the banner in one call leaves the layer as its characters one by one do");
+}
+
 // The pager's own pause: banner, key wait, blank row.
 void pause_like_the_pager() {
   static const char BANNER[] =
@@ -641,15 +659,7 @@ void pause_like_the_pager() {
   bios::set_cursor(0, 24, 1);
   bios::write_char_attr(0, ' ', 0x70, 77);
   bios::set_cursor(0, 24, 0);
-  // In one call, as the pager makes it, where the text goes in runs too.
-  if (in_runs) {
-    bios::write_char_run(0, 24, 0, BANNER, 78);
-  } else {
-    for (uint8_t column = 0; column < 78; ++column) {
-      bios::write_char(0, static_cast<uint8_t>(BANNER[column]), 1);
-      bios::set_cursor(0, 24, static_cast<uint8_t>(column + 1));
-    }
-  }
+  write_banner(BANNER);
   check_buffer();
   wait_for_key();
   bios::set_cursor(0, 24, 0);
