@@ -24,8 +24,8 @@ int min(int a, int b) {
 }
 
 // `count` cells of one kind from `cells` on take `value`, or the bytes
-// from `from`: sixteen a store, the last ending on the last cell, so that a
-// bar or the banner's text costs a few stores.
+// from `from`: sixteen a store, two a turn, the last ending on the last
+// cell, so that a bar or the banner's text costs a few stores.
 constexpr int CELLS_A_STORE = 16;
 
 void fill_cells(uint8_t* cells, uint8_t value, int count) {
@@ -35,8 +35,12 @@ void fill_cells(uint8_t* cells, uint8_t value, int count) {
   }
   uint8_t pattern[CELLS_A_STORE];
   memset(pattern, value, sizeof pattern);
-  for (int i = 0; i < count - CELLS_A_STORE; i += CELLS_A_STORE)
+  int i = 0;
+  for (; i + 2 * CELLS_A_STORE < count; i += 2 * CELLS_A_STORE) {
     memcpy(cells + i, pattern, sizeof pattern);
+    memcpy(cells + i + CELLS_A_STORE, pattern, sizeof pattern);
+  }
+  if (i + CELLS_A_STORE < count) memcpy(cells + i, pattern, sizeof pattern);
   memcpy(cells + count - CELLS_A_STORE, pattern, sizeof pattern);
 }
 
@@ -45,8 +49,12 @@ void copy_cells(uint8_t* cells, const char* from, int count) {
     for (int i = 0; i < count; ++i) cells[i] = static_cast<uint8_t>(from[i]);
     return;
   }
-  for (int i = 0; i < count - CELLS_A_STORE; i += CELLS_A_STORE)
+  int i = 0;
+  for (; i + 2 * CELLS_A_STORE < count; i += 2 * CELLS_A_STORE) {
     memcpy(cells + i, from + i, CELLS_A_STORE);
+    memcpy(cells + i + CELLS_A_STORE, from + i + CELLS_A_STORE, CELLS_A_STORE);
+  }
+  if (i + CELLS_A_STORE < count) memcpy(cells + i, from + i, CELLS_A_STORE);
   memcpy(cells + count - CELLS_A_STORE, from + count - CELLS_A_STORE, CELLS_A_STORE);
 }
 
