@@ -48,6 +48,15 @@ size_t last_output(uint8_t* out, size_t count);
 // The last byte gathered is taken back if it is `byte`.
 void take_back_last(char byte);
 
+// Inline: the last byte gathered becomes `now` if it is `was`; says whether
+// it was.
+inline bool replace_last(char was, char now) {
+  const size_t length = state.output.length;
+  if (length == 0 || state.output.bytes[length - 1] != was) return false;
+  state.output.bytes[length - 1] = now;
+  return true;
+}
+
 // A control sequence with numbers (see format_control_sequence).
 void output_control_sequence(ControlFunction function, int first, int second = NO_PARAMETER);
 

@@ -27,8 +27,7 @@ inline void show_text_byte(uint8_t byte) {
     // The terminal's output turns each LF into CR LF: a CR still gathered
     // just before an LF would reach the terminal twice, so it goes once, as
     // the LF's.
-    if (byte == '\n') take_back_last('\r');
-    output_byte(byte);
+    if (byte != '\n' || !replace_last('\r', '\n')) output_byte(byte);
     state.text.page_starting = false;
     return;
   }
