@@ -575,15 +575,15 @@ int column_after(int column, int width, int columns) {
 }  // namespace
 
 size_t follow_run(const uint8_t* bytes, size_t count) {
-  // Plain text so far, and a column known: two columns at least, so that
-  // any character fits on a row. A continue not yet seen is the long way's
-  // to catch up with at the first byte it takes, and so is the first
-  // character of a page, which may join the one before the pause.
+  // Plain text so far (as plain_column_limit tells, which also waits for a
+  // page's first character, since it may join the one before the pause),
+  // and a column known: two columns at least, so that any character fits
+  // on a row. A continue not yet seen is the long way's to catch up with at
+  // the first byte it takes.
   const int columns = state.size.columns;
   int column = cursor.column;
-  if (state.text.pausing || state.text.character_length != 0 || state.text.page_starting ||
-      cursor.escape_state != GROUND || cursor.pending_continuations != 0 || column < 0 ||
-      columns < 2 || state.notes.continues != cursor.continues_seen)
+  if (cursor.plain_column_limit == 0 || column < 0 || columns < 2 ||
+      state.notes.continues != cursor.continues_seen)
     return 0;
   size_t at = 0;
   while (at < count) {
