@@ -250,8 +250,10 @@ void show_other_text_byte(uint8_t byte) {
 }
 
 void show_text_run(const uint8_t* bytes, size_t count) {
-  // The first text after a pause ends it, the long way; the rest may follow.
-  if (text.pausing) {
+  // Until the text is plain, its bytes go the long way: the first after a
+  // pause ends it, a sequence ends at its final byte, a character begun
+  // before is completed. The rest may follow.
+  while (state.cursor.plain_column_limit == 0) {
     show_text_byte(*bytes++);
     if (--count == 0) return;
   }
