@@ -475,7 +475,12 @@ Passage followed_sequence_byte(uint8_t byte) {
   if (byte < 0x20 && byte != ESC && !in_string) {
     // Carried out as it comes, as terminals do inside a sequence, whatever
     // becomes of the sequence; ENQ asks, and is not sent.
-    if (control_byte(byte) == Passage::Refuse) return held ? Passage::Skip : Passage::Refuse;
+    const Passage passage = control_byte(byte);
+    // Opened by a C1 control in UTF-8, which not every terminal reads as
+    // one, the sequence may have been shown as text: the cursor went on from
+    // where it stood, which is not known.
+    if (!cursor.sequence_held) cursor.column = UNKNOWN;
+    if (passage == Passage::Refuse) return held ? Passage::Skip : Passage::Refuse;
     return held ? Passage::Aside : Passage::Send;
   }
   if (byte == BEL && escape == OPERATING_SYSTEM_COMMAND)
