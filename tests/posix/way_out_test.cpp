@@ -51,6 +51,8 @@ struct NewSize {
   const char* name;
   int rows;
   int columns;
+  // Descriptors allowed, when too few for the pipe that wakes the key wait.
+  int open_file_limit = 0;
 };
 
 void PrintTo(const NewSize& test, std::ostream* out) {
@@ -62,7 +64,9 @@ class ResizedAtTheBanner : public testing::TestWithParam<NewSize> {};
 TEST_P(ResizedAtTheBanner, TheNextPagesAreCountedAtTheNewSize) {
   const NewSize& test = GetParam();
   constexpr int LINES = 200;
-  PtySession terminal(SessionOptions().size(24, 80).paging(marked_lines(LINES)));
+  SessionOptions options = SessionOptions().size(24, 80).paging(marked_lines(LINES));
+  if (test.open_file_limit > 0) options.open_file_limit = test.open_file_limit;
+  PtySession terminal(options);
   MarksSeen seen;
   int pause = 1;
   for (; terminal.wait_for_pause_or_end(pause); pause = terminal.pauses_seen() + 1) {
@@ -83,7 +87,8 @@ TEST_P(ResizedAtTheBanner, TheNextPagesAreCountedAtTheNewSize) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizedAtTheBanner,
                          testing::Values(NewSize{"narrower_and_lower", 20, 60},
                                          NewSize{"lower", 20, 80}, NewSize{"narrower", 24, 60},
-                                         NewSize{"wider_and_taller", 30, 100}),
+                                         NewSize{"wider_and_taller", 30, 100},
+                                         NewSize{"lower_with_no_descriptors_to_spare", 20, 80, 4}),
                          [](const testing::TestParamInfo<NewSize>& info) {
                            return std::string(info.param.name);
                          });
