@@ -518,8 +518,10 @@ void check_line_end_fast_path(uint8_t byte) {
 
 // A mark that starts a page, after nothing but control sequences, comes
 // after the character before the pause, sent again: `sent` with the
-// cluster before it.
-std::string with_cluster(const std::string& sent, const std::string& cluster) {
+// cluster before it. Where `sent` begins inside a string (or another
+// sequence that goes out as it comes), a mark there is part of it.
+std::string with_cluster(const std::string& sent, const std::string& cluster,
+                         bool begins_in_a_string) {
   size_t at = 0;
   while (sent.compare(at, 2, "\x1b[") == 0) {
     at += 2;
@@ -527,6 +529,7 @@ std::string with_cluster(const std::string& sent, const std::string& cluster) {
     if (at == sent.size() || !is_final(sent[at])) return sent;
     ++at;
   }
+  if (at == 0 && begins_in_a_string) return sent;
   wchar_t character;
   mbstate_t shift{};
   const size_t length = mbrtowc(&character, sent.data() + at, sent.size() - at, &shift);
@@ -535,6 +538,30 @@ std::string with_cluster(const std::string& sent, const std::string& cluster) {
   const bool mark = (code_point >= 0x300 && wcwidth(character) == 0) ||
                     (code_point >= 0x1F3FB && code_point <= 0x1F3FF);
   return mark ? sent.substr(0, at) + cluster + sent.substr(at) : sent;
+}
+
+// Whether `bytes` end with `tail`, or with it given up with CAN at `at`.
+bool ends_with(const std::string& bytes, std::string tail, size_t at) {
+  for (int given_up = 0; given_up < 2; ++given_up) {
+    if (given_up == 1) tail[at] = '\x18';
+    if (bytes.size() >= tail.size() &&
+        bytes.compare(bytes.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
+  }
+  return false;
+}
+
+// In a string begun before `sent`, a mark right after a BEL starts the page
+// where the BEL ended the string (an operating system command's, or a device
+// control string's that asks): `sent` with the cluster before the mark,
+// where that is what went out.
+std::string joined_after_a_string(const std::string& sent, const std::string& cluster,
+                                  const std::string& fresh) {
+  const size_t bel = sent.find('\a');
+  if (bel == std::string::npos) return sent;
+  const std::string joined =
+      sent.substr(0, bel + 1) + with_cluster(sent.substr(bel + 1), cluster, false);
+  return ends_with(fresh, joined, bel) ? joined : sent;
 }
 
 // `bytes` split into its C0 controls and the rest, each in order.
@@ -592,10 +619,14 @@ void show_bytes(const std::string& text) {
   }
   require(held_at_the_end, "only the end of the text is held back");
   sent.resize(sent.size() - held_after.size());
-  if (!cluster.empty() && !state.text.page_starting) sent = with_cluster(sent, cluster);
+  const std::string fresh = stream(terminal.fed);
+  const bool begins_in_a_string = sequence_open_before && !sequence_held_before;
+  if (!cluster.empty() && !state.text.page_starting) {
+    sent = with_cluster(sent, cluster, begins_in_a_string);
+    if (begins_in_a_string) sent = joined_after_a_string(sent, cluster, fresh);
+  }
   // Controls inside a sequence held without its ESC (a string's ESC that
   // went out before) go out before it.
-  const std::string fresh = stream(terminal.fed);
   if (sequence_open_before && fresh.size() >= sent.size()) {
     const std::string went = fresh.substr(fresh.size() - sent.size());
     if (controls_of(went, true) == controls_of(sent, true) &&
