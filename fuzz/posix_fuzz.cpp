@@ -458,10 +458,15 @@ bool in_runs = false;
 alignas(posix::PosixState) unsigned char state_before_run[sizeof(posix::PosixState)];
 alignas(posix::PosixState) unsigned char state_byte_by_byte[sizeof(posix::PosixState)];
 
-// The bytes of the held character past its length mean nothing: the last
-// character shown byte by byte stays there.
-void forget_unused_character_bytes(posix::TextPart& text) {
+// The bytes of the held character, of the held sequence and of the
+// rendition's sequence past their lengths mean nothing: the last ones held
+// byte by byte stay there.
+void forget_unused_held_bytes(posix::TextPart& text) {
   for (size_t i = text.character_length; i < sizeof text.character; ++i) text.character[i] = 0;
+  for (size_t i = text.sequence_length; i < sizeof text.sequence; ++i) text.sequence[i] = 0;
+  posix::TextRenditionPart& rendition = state.rendition;
+  for (size_t i = rendition.sequence_length; i < sizeof rendition.sequence; ++i)
+    rendition.sequence[i] = 0;
 }
 
 // As the pager hands text over: the bytes from 20h up in runs, each control
@@ -492,18 +497,19 @@ void show_run(const std::string& text) {
     void* const whole = &state;  // compared as bytes, padding and all
     memcpy(state_before_run, whole, sizeof state);
     for (const char byte : text) dos::display_output(static_cast<uint8_t>(byte));
-    forget_unused_character_bytes(state.text);
+    forget_unused_held_bytes(state.text);
     memcpy(state_byte_by_byte, whole, sizeof state);
     memcpy(whole, state_before_run, sizeof state);
   }
   hand_over_in_runs(bytes, count);
-  forget_unused_character_bytes(state.text);
+  forget_unused_held_bytes(state.text);
   require(!compared || memcmp(static_cast<void*>(&state), state_byte_by_byte, sizeof state) == 0,
           "a run leaves the layer as its bytes one by one do");
 }
 
-// A line end on the fast path must leave the layer as the long way does.
-void check_line_end_fast_path(uint8_t byte) {
+// A line end or an ESC on the fast path must leave the layer as the long way
+// does.
+void check_fast_path(uint8_t byte) {
   if (state.output.length + 16 > posix::OUTPUT_CAPACITY) return;
   void* const whole = &state;
   memcpy(state_before_run, whole, sizeof state);
@@ -512,7 +518,7 @@ void check_line_end_fast_path(uint8_t byte) {
   memcpy(whole, state_before_run, sizeof state);
   posix::show_text_byte(byte);
   require(memcmp(whole, state_byte_by_byte, sizeof state) == 0,
-          "a line end leaves the layer as the long way does");
+          "a line end or an ESC leaves the layer as the long way does");
   memcpy(whole, state_before_run, sizeof state);  // the caller shows it
 }
 
@@ -598,7 +604,7 @@ void show_bytes(const std::string& text) {
     check_buffer();
   }
   for (char byte : in_runs ? std::string() : text) {
-    if (byte == '\r' || byte == '\n') check_line_end_fast_path(static_cast<uint8_t>(byte));
+    if (byte == '\r' || byte == '\n' || byte == '\x1b') check_fast_path(static_cast<uint8_t>(byte));
     dos::display_output(static_cast<uint8_t>(byte));
     last_text_byte = static_cast<unsigned char>(byte);
     check_buffer();

@@ -146,6 +146,8 @@ inline constexpr size_t RENDITION_SIZE = 96;
 struct TextRenditionPart {
   char parameters[RENDITION_SIZE];  // the SGR parameters since the text's last reset, by ';'
   size_t length = 0;                // bytes used in `parameters`; 0: the default rendition
+  char untaken[RENDITION_SIZE];     // the parameters of the SGRs since, not yet taken into
+  size_t untaken_length = 0;        // `parameters`, each ended by 'm'; bytes used in `untaken`
   char sequence[RENDITION_SIZE];    // the parameter bytes of the control sequence being sent
   size_t sequence_length = 0;       // bytes used in `sequence`
   bool sequence_too_long = false;   // more than `sequence` holds: not kept
@@ -166,7 +168,7 @@ struct CursorPart {
   uint32_t pending_code_point = 0;  // a multi-byte character's bits so far
   int pending_continuations = 0;    // continuation bytes it still needs
   uint32_t pending_minimum = 0;     // its least value in that many bytes
-  uint8_t escape_state = 0;         // where in an escape sequence the output is
+  uint8_t escape_state = 0;         // where in an escape sequence the output is; 0: in none
   volatile sig_atomic_t string_opened = 0;  // the text opened a string since the last pause
   // The control sequence being followed: its length from the ESC, private
   // marker, first intermediate byte and parameters; refused: it is not sent.

@@ -63,7 +63,7 @@ bool escape_keeps_row(uint8_t final_byte) {
 }
 
 // An ESC: a sequence begins, held back until it is known.
-void start_sequence() {
+[[gnu::always_inline]] inline void start_sequence() {
   cursor.escape_state = ESCAPE;
   cursor.sequence_length = 1;
   cursor.sequence_marker = 0;
@@ -208,8 +208,22 @@ void carry_out_control_sequence(uint8_t byte) {
   note_modes(byte);
 }
 
-Passage control_sequence_final(uint8_t byte) {
+// The parameter bytes, `count` from `parameters` on, are given to the
+// rendition here where it was not given them as they came (nullptr: it was).
+Passage control_sequence_final(uint8_t byte, const uint8_t* parameters = nullptr,
+                               size_t count = 0) {
   cursor.escape_state = GROUND;
+  // The commonest by far, SGR: it asks nothing and changes colours only.
+  if (byte == 'm' && cursor.sequence_marker == 0 && cursor.sequence_intermediate == 0 &&
+      !cursor.sequence_refused) {
+    if (parameters != nullptr) {
+      control_sequence_taken(byte, true, parameters, count);
+    } else {
+      control_sequence_ends(byte, true);
+    }
+    return Passage::Send;
+  }
+  if (parameters != nullptr) control_sequence_parameters(parameters, count);
   const bool refused = cursor.sequence_refused || asks_terminal(byte) || takes_screen(byte);
   if (refused && cursor.sequence_held) return Passage::Refuse;
   control_sequence_ends(byte, cursor.sequence_intermediate == 0);
@@ -632,6 +646,89 @@ size_t follow_run(const uint8_t* bytes, size_t count) {
   return at;
 }
 
+size_t follow_control_sequence(const uint8_t* bytes, size_t count, Passage& passage) {
+  // A sequence held from its ESC, with no pause on and nothing refused or
+  // unfinished: otherwise, and for an intermediate byte or a marker after a
+  // parameter, the long way decides. No byte taken may pass the limit.
+  const uint8_t escape = cursor.escape_state;
+  if ((escape != ESCAPE && escape != CONTROL_SEQUENCE && escape != CONTROL_SEQUENCE_PARAMETER) ||
+      !cursor.sequence_held || cursor.sequence_refused || cursor.string_ended_by_escape ||
+      cursor.pending_continuations != 0 || state.text.pausing)
+    return 0;
+  const size_t room = static_cast<size_t>(SEQUENCE_LIMIT - cursor.sequence_length);
+  if (count > room) count = room;
+  size_t at = 0;
+  uint8_t escape_now = escape;
+  if (escape == ESCAPE) {
+    if (count == 0 || bytes[0] != '[') return 0;
+    escape_now = CONTROL_SEQUENCE;
+    control_sequence_begins();
+    at = 1;
+  }
+  catch_up_with_continues();
+  const size_t parameters_begin = at;
+  // Private markers, before any parameter.
+  if (escape_now == CONTROL_SEQUENCE) {
+    for (; at < count && bytes[at] >= 0x3C && bytes[at] <= 0x3F; ++at)
+      if (cursor.sequence_marker == 0) cursor.sequence_marker = bytes[at];
+  }
+  // The parameters as take_parameter_byte reads them, the one being read
+  // kept aside until it ends; past the limit none is kept.
+  if (at < count && bytes[at] >= 0x30 && bytes[at] < 0x3C) {
+    escape_now = CONTROL_SEQUENCE_PARAMETER;
+    int parameter_count = cursor.parameter_count == 0 ? 1 : cursor.parameter_count;
+    int value = parameter_count <= PARAMETER_LIMIT ? cursor.parameters[parameter_count - 1] : 0;
+    for (; at < count; ++at) {
+      const uint8_t byte = bytes[at];
+      if (static_cast<uint8_t>(byte - '0') <= 9) {
+        if (value < 100000) value = value * 10 + (byte - '0');
+      } else if (byte == ';' || byte == ':') {
+        if (parameter_count <= PARAMETER_LIMIT) cursor.parameters[parameter_count - 1] = value;
+        ++parameter_count;
+        value = 0;
+      } else {
+        break;
+      }
+    }
+    if (parameter_count <= PARAMETER_LIMIT) cursor.parameters[parameter_count - 1] = value;
+    cursor.parameter_count = parameter_count;
+  }
+  cursor.sequence_length += static_cast<int>(at);
+  const uint8_t* const parameters = bytes + parameters_begin;
+  const size_t parameter_bytes = at - parameters_begin;
+  // Where the rendition gathered none of the sequence before, it takes the
+  // parameters from here at the final byte.
+  const bool whole = escape == ESCAPE;
+  if (at == count || bytes[at] < 0x40 || bytes[at] > 0x7E) {
+    cursor.escape_state = escape_now;
+    control_sequence_parameters(parameters, parameter_bytes);
+    passage = Passage::Hold;  // plain_column_limit stays 0
+    return at;
+  }
+  const uint8_t final_byte = bytes[at];
+  ++cursor.sequence_length;
+  if (final_byte == 'm' && cursor.sequence_marker == 0) {
+    // SGR, as control_sequence_final takes it: colours only.
+    cursor.escape_state = GROUND;
+    if (whole) {
+      control_sequence_taken(final_byte, true, parameters, parameter_bytes);
+    } else {
+      control_sequence_parameters(parameters, parameter_bytes);
+      control_sequence_ends(final_byte, true);
+    }
+    passage = Passage::Release;
+  } else {
+    cursor.escape_state = escape_now;
+    if (!whole) control_sequence_parameters(parameters, parameter_bytes);
+    passage = control_sequence_final(final_byte, whole ? parameters : nullptr, parameter_bytes) ==
+                      Passage::Send
+                  ? Passage::Release
+                  : Passage::Refuse;
+  }
+  update_plain_column_limit();
+  return at + 1;
+}
+
 void update_plain_column_limit() {
   // Until the page's first character has come (after a vertical tab, say,
   // which moves nothing), text goes the long way, which notes that it has:
@@ -690,6 +787,15 @@ void follow_character_byte(uint8_t byte) {
 }
 
 }  // namespace
+
+bool follow_escape() {
+  if (state.text.pausing || cursor.escape_state != GROUND || cursor.pending_continuations != 0)
+    return false;
+  catch_up_with_continues();
+  start_sequence();
+  cursor.plain_column_limit = 0;
+  return true;
+}
 
 // Each way ends in a call of its own: a line end, the commonest byte here,
 // keeps nothing across a call.

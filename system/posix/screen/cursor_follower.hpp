@@ -35,6 +35,11 @@ enum class Passage : uint8_t {
 // by a bare ESC (string_ended_by_escape), the ESC begins what follows.
 Passage follow_other_byte(uint8_t byte);
 
+// An ESC as follow_other_byte takes it, where no pause is on, no sequence
+// open and no character unfinished; says whether it was taken (else the
+// long way must).
+bool follow_escape();
+
 // Sets plain_column_limit after the long way, when the terminal's columns
 // have changed and when a pause ends.
 void update_plain_column_limit();
@@ -72,6 +77,13 @@ inline bool follow_plain_line_end(uint8_t byte) {
 // ones whole with their widths, after plain text. Gives how many it
 // followed; the rest must go the long way, byte by byte.
 size_t follow_run(const uint8_t* bytes, size_t count);
+
+// Follows the bytes of a control sequence held from its ESC on, from
+// `bytes` on, as the long way would one by one: its parameters and private
+// marker, and its final byte. Gives how many it followed, 0 where the long
+// way must take the first; in `passage` what becomes of the last: Hold,
+// or at the final byte Release or Refuse.
+size_t follow_control_sequence(const uint8_t* bytes, size_t count, Passage& passage);
 
 // A pause begins: the layer's own sequences follow the text. Their ESC ends
 // any sequence or character the text left open. Says whether the text

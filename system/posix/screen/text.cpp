@@ -201,6 +201,47 @@ void keep_last_character(const uint8_t* bytes, size_t count) {
   update_plain_column_limit();
 }
 
+// A control sequence held back, followed in one go where the follower can
+// (see follow_control_sequence): its bytes held, and at its final byte sent
+// with them or not sent, as the long way does. Gives how many it took.
+// Where the gathered output could fill up among them, none: the long way
+// takes them, so that the writes fall where they would.
+size_t show_control_sequence(const uint8_t* bytes, size_t count) {
+  if (state.output.length + SEQUENCE_LIMIT + count > OUTPUT_CAPACITY) return 0;
+  // Every byte held before the final one fits.
+  const size_t room = SEQUENCE_LIMIT - text.sequence_length;
+  Passage passage = Passage::Hold;
+  const size_t taken = follow_control_sequence(bytes, count < room ? count : room, passage);
+  if (taken == 0) return 0;
+  if (passage == Passage::Hold) {
+    memcpy(text.sequence + text.sequence_length, bytes, taken);
+    text.sequence_length = static_cast<uint8_t>(text.sequence_length + taken);
+    return taken;
+  }
+  // The bytes of the sequence need not be held: they go out, or not at all.
+  text.character_length = 0;
+  if (passage == Passage::Release) {
+    if (text.sequence_length == 1) {
+      output_byte(text.sequence[0]);  // the commonest: its ESC alone
+    } else {
+      output_bytes(reinterpret_cast<char*>(text.sequence), text.sequence_length);
+    }
+    output_fitting_bytes(reinterpret_cast<const char*>(bytes), taken);
+    text.sequence_length = 0;
+    text.sequence_ends_string = false;
+  } else {
+    drop_held_sequence();
+  }
+  if (state.cursor.column == UNKNOWN) text.page_starting = false;
+  return taken;
+}
+
+// The bytes of a run that the follower could not take in one go. Out of
+// line: the common run needs none of it.
+[[gnu::noinline]] void show_rest_of_run(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) show_text_byte(bytes[i]);
+}
+
 }  // namespace
 
 void show_other_text_byte(uint8_t byte) {
@@ -254,6 +295,17 @@ void show_text_run(const uint8_t* bytes, size_t count) {
   // pause ends it, a sequence ends at its final byte, a character begun
   // before is completed. The rest may follow.
   while (state.cursor.plain_column_limit == 0) {
+    // The pager hands an ESC on its own: the rest of its sequence begins
+    // the run, and is followed in one go where it can be.
+    if (state.cursor.escape_state != 0) {
+      const size_t taken = show_control_sequence(bytes, count);
+      if (taken != 0) {
+        bytes += taken;
+        count -= taken;
+        if (count == 0) return;
+        continue;
+      }
+    }
     show_text_byte(*bytes++);
     if (--count == 0) return;
   }
@@ -265,7 +317,13 @@ void show_text_run(const uint8_t* bytes, size_t count) {
     output_fitting_bytes(reinterpret_cast<const char*>(bytes), followed);
     if (followed != 0) keep_last_character(bytes, followed);
   }
-  for (size_t i = followed; i < count; ++i) show_text_byte(bytes[i]);
+  if (followed != count) show_rest_of_run(bytes + followed, count - followed);
+}
+
+bool show_escape() {
+  if (text.sequence_length == SEQUENCE_LIMIT || !follow_escape()) return false;
+  text.sequence[text.sequence_length++] = ESC;
+  return true;
 }
 
 void start_pause() {

@@ -15,6 +15,10 @@ namespace posix {
 // Any byte, the long way; the first text after a pause ends it.
 void show_other_text_byte(uint8_t byte);
 
+// An ESC as the long way takes it where no pause is on, no sequence open
+// and no character unfinished: held, a sequence begun. Says whether it was.
+bool show_escape();
+
 // Inline: the pager hands over every byte of the text on its own. The
 // common case takes one test: plain text after text (plain_column_limit is
 // 0 while a pause is on or a character is held back).
@@ -31,6 +35,7 @@ inline void show_text_byte(uint8_t byte) {
     state.text.page_starting = false;
     return;
   }
+  if (byte == 0x1B && show_escape()) return;
   show_other_text_byte(byte);
 }
 

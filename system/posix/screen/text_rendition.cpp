@@ -17,12 +17,6 @@ size_t parameter_end(const char* parameters, size_t length, size_t at) {
   return at;
 }
 
-bool is_reset(const char* parameter, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (parameter[i] != '0') return false;
-  return true;  // empty is 0 as well
-}
-
 // How many parameters after `parameter` belong to it: the colour of
 // 38 (text), 48 (background) and 58 (underline), given as 5;INDEX or
 // 2;R;G;B, where a 0 is a colour and no reset.
@@ -44,32 +38,86 @@ void append(const char* bytes, size_t length) {
     if (length > sizeof rendition.parameters) return;
   }
   if (rendition.length != 0) rendition.parameters[rendition.length++] = ';';
-  memcpy(rendition.parameters + rendition.length, bytes, length);
+  // A few bytes, as a rule: a loop costs less than a call.
+  char* const to = rendition.parameters + rendition.length;
+  for (size_t i = 0; i < length; ++i) to[i] = bytes[i];
   rendition.length += length;
 }
 
-// The parameters of one SGR taken in order: a reset among them drops what
-// came before it.
+// The parameters of one SGR taken in order, in one pass: a reset among
+// them drops what came before it.
 void take_rendition(const char* parameters, size_t length) {
   size_t kept_from = 0;
-  size_t at = 0;
   bool reset = false;
-  while (at <= length) {
-    const size_t end = parameter_end(parameters, length, at);
-    const size_t next_at = end + 1;
-    const size_t next_end = next_at <= length ? parameter_end(parameters, length, next_at) : end;
-    const int skipped = colour_parameters(parameters + at, end - at, parameters + next_at,
-                                          next_at <= length ? next_end - next_at : 0);
-    if (skipped == 0 && is_reset(parameters + at, end - at)) {
-      reset = true;
-      kept_from = next_at;
+  // The parameter being read: its bytes, the last four in one number (any
+  // longer one is above FFFFh, each byte being 30h at least), and whether
+  // any is not '0' (none: a reset, empty too).
+  uint32_t bytes = 0;
+  unsigned not_zero = 0;
+  int colour_values = 0;     // parameters still to come that are a colour's values
+  bool colour_next = false;  // the one before opened a colour: 5 or 2 may follow
+  for (size_t at = 0;; ++at) {
+    if (at < length && parameters[at] != ';') {
+      const auto byte = static_cast<uint8_t>(parameters[at]);
+      bytes = bytes << 8 | byte;
+      not_zero |= byte ^ '0';
+      continue;
     }
-    at = next_at;
-    for (int i = 0; i < skipped && at <= length; ++i)
-      at = parameter_end(parameters, length, at) + 1;
+    if (colour_values != 0) {
+      --colour_values;  // a 0 there is a colour and no reset
+      colour_next = false;
+    } else if (colour_next && (bytes == '5' || bytes == '2')) {
+      colour_values = bytes == '5' ? 1 : 3;
+      colour_next = false;
+    } else {
+      if (not_zero == 0) {
+        reset = true;
+        kept_from = at + 1;
+      }
+      // 38 (text), 48 (background) and 58 (underline) take a colour, given
+      // as 5;INDEX or 2;R;G;B.
+      colour_next =
+          bytes == ('3' << 8 | '8') || bytes == ('4' << 8 | '8') || bytes == ('5' << 8 | '8');
+    }
+    if (at >= length) break;
+    bytes = 0;
+    not_zero = 0;
   }
   if (reset) rendition.length = 0;
   if (kept_from < length) append(parameters + kept_from, length - kept_from);
+}
+
+// The SGRs gathered untaken, taken in order.
+void take_untaken() {
+  size_t begin = 0;
+  for (size_t at = 0; at < rendition.untaken_length; ++at) {
+    if (rendition.untaken[at] != 'm') continue;
+    take_rendition(rendition.untaken + begin, at - begin);
+    begin = at + 1;
+  }
+  rendition.untaken_length = 0;
+}
+
+// The rendition is wanted only after a pause, and most SGRs are followed by
+// a reset before one: they are gathered as they come, to be taken in
+// order when it is wanted, and a reset alone drops them unread.
+void take_sgr(const char* parameters, size_t length) {
+  if (length == 0 || (length == 1 && parameters[0] == '0')) {
+    rendition.length = 0;
+    rendition.untaken_length = 0;
+    return;
+  }
+  if (rendition.untaken_length + length + 1 > sizeof rendition.untaken) {
+    take_untaken();
+    if (length + 1 > sizeof rendition.untaken) {
+      take_rendition(parameters, length);
+      return;
+    }
+  }
+  char* const to = rendition.untaken + rendition.untaken_length;
+  for (size_t i = 0; i < length; ++i) to[i] = parameters[i];
+  to[length] = 'm';
+  rendition.untaken_length += length + 1;
 }
 
 // Terminals keep 16 parameters of a control sequence at least: the VT220
@@ -115,14 +163,34 @@ void control_sequence_parameter(uint8_t byte) {
   rendition.sequence[rendition.sequence_length++] = static_cast<char>(byte);
 }
 
+void control_sequence_parameters(const uint8_t* bytes, size_t count) {
+  const size_t room = sizeof rendition.sequence - rendition.sequence_length;
+  if (count > room) {
+    rendition.sequence_too_long = true;
+    count = room;
+  }
+  memcpy(rendition.sequence + rendition.sequence_length, bytes, count);
+  rendition.sequence_length += count;
+}
+
 void control_sequence_ends(uint8_t final_byte, bool plain) {
+  const size_t length = rendition.sequence_length;
+  rendition.sequence_length = 0;  // the sequence is over
   if (final_byte != 'm' || !plain || rendition.sequence_too_long) return;
   // A private marker first (CSI > 4 m and the like): no rendition.
-  if (rendition.sequence_length != 0 && rendition.sequence[0] >= '<') return;
-  take_rendition(rendition.sequence, rendition.sequence_length);
+  if (length != 0 && rendition.sequence[0] >= '<') return;
+  take_sgr(rendition.sequence, length);
+}
+
+void control_sequence_taken(uint8_t final_byte, bool plain, const uint8_t* parameters,
+                            size_t count) {
+  if (final_byte != 'm' || !plain) return;
+  if (count != 0 && parameters[0] >= '<') return;
+  take_sgr(reinterpret_cast<const char*>(parameters), count);
 }
 
 void put_back_text_rendition() {
+  take_untaken();
   if (rendition.length == 0 || state.terminal.plain) return;
   // In as many SGRs as it takes, none of them splitting a colour: each
   // adds to the one before.
