@@ -571,7 +571,7 @@ size_t first_marked(uint64_t high_bits) {
 
 // How many of the `count` bytes from `bytes` on, none of them below 20h (the
 // pager's runs), are printable ASCII, eight at a time.
-size_t printable_ascii(const uint8_t* bytes, size_t count) {
+[[gnu::always_inline]] inline size_t printable_ascii(const uint8_t* bytes, size_t count) {
   size_t at = 0;
   for (; at + 8 <= count; at += 8)
     if (const uint64_t marked = from_delete(bytes + at); marked != 0)
@@ -591,21 +591,39 @@ int column_after(int column, int width, int columns) {
   return column + width > columns ? width : column + width;
 }
 
-}  // namespace
-
-size_t follow_run(const uint8_t* bytes, size_t count) {
-  // Plain text so far (as plain_column_limit tells, which also waits for a
-  // page's first character, since it may join the one before the pause),
-  // and a column known: two columns at least, so that any character fits
-  // on a row. A continue not yet seen is the long way's to catch up with at
-  // the first byte it takes.
+// follow_run's way on from a byte at `at` that is no printable ASCII short
+// of the last column, the cursor in `column`: characters of several bytes,
+// the last column, and the ASCII between. Out of line, so that plain ASCII,
+// the commonest, keeps its registers. Gives where it stopped.
+[[gnu::noinline]] size_t follow_characters(const uint8_t* bytes, size_t count, size_t at,
+                                           int column) {
   const int columns = state.size.columns;
-  int column = cursor.column;
-  if (cursor.plain_column_limit == 0 || column < 0 || columns < 2 ||
-      state.notes.continues != cursor.continues_seen)
-    return 0;
-  size_t at = 0;
-  while (at < count) {
+  const bool utf8 = cursor.utf8;
+  uint32_t last_code_point = 0;
+  int last_length = 0;
+  for (;;) {
+    const uint8_t byte = bytes[at];
+    if (static_cast<uint8_t>(byte - 0x20) < 0x7F - 0x20) {
+      column = column_after(column, 1, columns);
+      ++at;
+    } else if (byte < 0x80) {
+      break;  // a control, DEL
+    } else if (!utf8) {
+      if (byte < 0xA0) break;
+      column = column_after(column, 1, columns);
+      ++at;
+    } else {
+      uint32_t code_point = 0;
+      const int length = utf8_character_length(bytes + at, count - at, code_point);
+      if (length == 0) break;
+      const int width = width_of(code_point);
+      if (width < 0 || (width == 0 && column == columns)) break;
+      if (width > 0) column = column_after(column, width, columns);
+      at += static_cast<size_t>(length);
+      last_code_point = code_point;
+      last_length = length;
+    }
+    if (at == count) break;
     if (column < columns) {
       // Printable ASCII short of the last column: one column each.
       const size_t most = count - at < static_cast<size_t>(columns - column)
@@ -616,32 +634,40 @@ size_t follow_run(const uint8_t* bytes, size_t count) {
       at += plain;
       if (at == count) break;
     }
-    const uint8_t byte = bytes[at];
-    if (static_cast<uint8_t>(byte - 0x20) < 0x7F - 0x20) {
-      column = column_after(column, 1, columns);
-      ++at;
-      continue;
-    }
-    if (byte < 0x80) break;  // a control, DEL
-    if (!cursor.utf8) {
-      if (byte < 0xA0) break;
-      column = column_after(column, 1, columns);
-      ++at;
-      continue;
-    }
-    uint32_t code_point = 0;
-    const int length = utf8_character_length(bytes + at, count - at, code_point);
-    if (length == 0) break;
-    const int width = width_of(code_point);
-    if (width < 0 || (width == 0 && column == columns)) break;
-    if (width > 0) column = column_after(column, width, columns);
-    at += static_cast<size_t>(length);
-    // What the long way's decoding leaves behind.
-    cursor.pending_code_point = code_point;
-    cursor.pending_minimum = length == 2 ? 0x80 : 0x800;
   }
-  if (at == 0) return 0;  // the long way's, as it stands
+  if (last_length != 0) {
+    // What the long way's decoding leaves behind.
+    cursor.pending_code_point = last_code_point;
+    cursor.pending_minimum = last_length == 2 ? 0x80 : 0x800;
+  }
   cursor.column = column;
+  return at;
+}
+
+}  // namespace
+
+size_t follow_run(const uint8_t* bytes, size_t count) {
+  // Plain text so far (as plain_column_limit tells, which also waits for a
+  // page's first character, since it may join the one before the pause),
+  // and a column known: two columns at least, so that any character fits
+  // on a row. A continue not yet seen is the long way's to catch up with at
+  // the first byte it takes.
+  const int columns = state.size.columns;
+  const int column = cursor.column;
+  if (cursor.plain_column_limit == 0 || column < 0 || columns < 2 ||
+      state.notes.continues != cursor.continues_seen)
+    return 0;
+  size_t at = 0;
+  if (column < columns) {
+    // The commonest: printable ASCII short of the last column.
+    const size_t most = count < static_cast<size_t>(columns - column)
+                            ? count
+                            : static_cast<size_t>(columns - column);
+    at = printable_ascii(bytes, most);
+    cursor.column = column + static_cast<int>(at);
+  }
+  if (at != count) at = follow_characters(bytes, count, at, cursor.column);
+  if (at == 0) return 0;                // the long way's, as it stands
   cursor.plain_column_limit = columns;  // plain text still, as tested above
   return at;
 }
