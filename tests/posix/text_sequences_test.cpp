@@ -38,16 +38,22 @@ TEST(TextSequences, ColoursAndCharacterSetsPassAndTheEndAddsTheUsualTerminalAlon
 }
 
 // Some terminals take BEL for the end of a device control string: one that
-// asks is given up with CAN there, one that does not goes as it came.
+// asks is given up with CAN there, one that does not goes as it came. After
+// an ESC of the string, a BEL would go out before it and end the string as
+// well: one that asks, an operating system command too, is given up there.
 TEST(TextSequences, BelInADeviceControlStringThatAsksGoesAsCan) {
   PtySession terminal(
       SessionOptions().paging("a\x1bP$qm\x07"
                               "b\x1bP1$r0m\x07"
-                              "c\n"));
+                              "c\x1bP$qm\x1b\x07"
+                              "d\x1b]11;?\x1b\x07"
+                              "e\n"));
   EXPECT_EQ(terminal.finish().status, 0);
   EXPECT_NE(terminal.output().find("a\x1bP$qm\x18"
                                    "b\x1bP1$r0m\x07"
-                                   "c"),
+                                   "c\x1bP$qm\x18"
+                                   "d\x1b]11;?\x18"
+                                   "e"),
             std::string::npos)
       << testing::PrintToString(terminal.output());
 }

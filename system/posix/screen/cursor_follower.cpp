@@ -502,6 +502,12 @@ Passage followed_sequence_byte(uint8_t byte) {
   // Some terminals take BEL for the end of a device control string as
   // well, and would answer one that asks: it is given up there.
   if (byte == BEL && escape == CONTROL_STRING && cursor.string_asks) return end_string();
+  // After the string's ESC, which stays held, a control goes out first: a
+  // BEL would end the string for those terminals all the same, and one that
+  // asks is given up there too.
+  if (byte == BEL && escape == CONTROL_STRING_ESCAPE &&
+      (cursor.string_asks || cursor.string_scan == AFTER_QUESTION))
+    return end_string();
   if (byte < 0x20 && byte != ESC) {
     // In a string: carried out by some terminals only, or, as BEL in a
     // device control string, taken by some for its end. After the string's
