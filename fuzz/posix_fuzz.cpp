@@ -578,11 +578,13 @@ std::string controls_of(const std::string& bytes, bool controls) {
   return kept;
 }
 
-// Whether `bytes` hold an OSC or a DCS as a C1 control, which UTF-8 text
-// can open a string with, ESC or not.
-bool opens_string_by_c1(const std::string& bytes) {
-  return state.cursor.utf8 && (bytes.find("\xc2\x9d") != std::string::npos ||
-                               bytes.find("\xc2\x90") != std::string::npos);
+// Where `bytes` first hold an OSC or a DCS as a C1 control, which UTF-8
+// text can open a string with, ESC or not; npos where they hold none.
+size_t string_opened_by_c1(const std::string& bytes) {
+  if (!state.cursor.utf8) return std::string::npos;
+  const size_t command = bytes.find("\xc2\x9d");
+  const size_t device = bytes.find("\xc2\x90");
+  return command < device ? command : device;
 }
 
 void show_bytes(const std::string& text) {
@@ -640,10 +642,11 @@ void show_bytes(const std::string& text) {
       sent = went;
   }
   // A string that asks, ended by BEL, is given up with CAN in its place:
-  // one open before the text, or opened in it by a C1 control.
-  const size_t bel = sent.find('\a');
-  if (bel != std::string::npos &&
-      (sequence_open_before || opens_string_by_c1(sent.substr(0, bel)))) {
+  // one open before the text, or opened in it by a C1 control (a BEL
+  // before that rings).
+  const size_t opened = sequence_open_before ? 0 : string_opened_by_c1(sent);
+  const size_t bel = opened == std::string::npos ? opened : sent.find('\a', opened);
+  if (bel != std::string::npos) {
     std::string given_up = sent;
     given_up[bel] = '\x18';
     if (fresh.size() >= given_up.size() &&
