@@ -189,6 +189,16 @@ void send_cluster() {
   }
 }
 
+// The cluster goes before the mark just completed, which the follower took
+// from where the cursor stood: a skin tone, two columns wide, at the last
+// column wraps or not by what stands before it. The mark is followed again
+// after the cluster, as the terminal gets them.
+void send_cluster_before_mark(int column_before_mark) {
+  if (state.cursor.column != UNKNOWN) state.cursor.column = column_before_mark;
+  send_cluster();
+  for (uint8_t i = 0; i < text.character_length; ++i) (void)follow_other_byte(text.character[i]);
+}
+
 // A followed run ending in a multi-byte character leaves it as the long
 // way does: the character the last text byte is part of, for a pause to
 // send whole again.
@@ -251,6 +261,7 @@ void show_other_text_byte(uint8_t byte) {
   if (byte == VT) return;
   if (byte == FF) byte = CR;
   const bool was_unfinished = unfinished_character();
+  const int column_before = state.cursor.column;
   const Passage passage = follow_plain_text_byte(byte) ? Passage::Send : follow_other_byte(byte);
   const bool continues = was_unfinished && (byte & 0xC0) == 0x80;
   if (passage != Passage::Send) {
@@ -282,7 +293,7 @@ void show_other_text_byte(uint8_t byte) {
     text.character[text.character_length++] = byte;
     if (!unfinished_character()) {
       if (text.page_starting && joins_the_one_before(state.cursor.pending_code_point))
-        send_cluster();
+        send_cluster_before_mark(column_before);
       send_character();
     }
   }
