@@ -51,7 +51,8 @@ struct NewSize {
   const char* name;
   int rows;
   int columns;
-  // Descriptors allowed, when too few for the pipe that wakes the key wait.
+  // Descriptors allowed, when too few for the pipe that wakes the key wait:
+  // one to spare, not two, which the leak checker takes at the end.
   int open_file_limit = 0;
 };
 
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizedAtTheBanner,
                          testing::Values(NewSize{"narrower_and_lower", 20, 60},
                                          NewSize{"lower", 20, 80}, NewSize{"narrower", 24, 60},
                                          NewSize{"wider_and_taller", 30, 100},
-                                         NewSize{"lower_with_no_descriptors_to_spare", 20, 80, 4}),
+                                         NewSize{"lower_with_one_descriptor_to_spare", 20, 80, 5}),
                          [](const testing::TestParamInfo<NewSize>& info) {
                            return std::string(info.param.name);
                          });
