@@ -2,8 +2,9 @@
 // byte streams, written to a fake terminal (a memory file) and read back
 // through libvterm. The layer's own output must be well-formed sequences and
 // glyphs that never pass the right edge; its buffer must never overflow; it
-// must leave the cursor where text goes on, in the default rendition; and
-// wherever it claims to know the cursor, libvterm must agree.
+// must leave the cursor where text goes on, in the default rendition;
+// wherever it claims to know the cursor, libvterm must agree; and libvterm
+// must never answer.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -76,6 +77,23 @@ int count_scroll(int, const VTermScreenCell*, void*) {
   return 1;
 }
 
+// Whatever libvterm answers would be typed at the shell: the text must never
+// make the terminal answer.
+void answered(const char* bytes, size_t length, void*) {
+  std::string answer;
+  for (size_t i = 0; i < length; ++i) {
+    const auto code = static_cast<unsigned char>(bytes[i]);
+    if (code >= 0x20 && code < 0x7F) {
+      answer.push_back(bytes[i]);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      answer += escaped;
+    }
+  }
+  broken("the terminal answers nothing, not " + answer);
+}
+
 const VTermScreenCallbacks CALLBACKS = {nullptr, nullptr, nullptr,      nullptr,
                                         nullptr, nullptr, count_scroll, nullptr};
 
@@ -89,6 +107,7 @@ void open_terminal(int rows, int columns, bool utf8) {
           "an empty fake terminal");
   terminal.vt = vterm_new(rows, columns);
   vterm_set_utf8(terminal.vt, utf8);
+  vterm_output_set_callback(terminal.vt, answered, nullptr);
   VTermScreen* screen = vterm_obtain_screen(terminal.vt);
   vterm_screen_set_callbacks(screen, &CALLBACKS, nullptr);
   vterm_screen_reset(screen, 1);
