@@ -95,6 +95,9 @@ Passage control_byte(uint8_t byte) {
       }
       break;
     case '\t':
+      // At a wrap held back some terminals give it up and move to the last
+      // column, others keep it.
+      if (cursor.column == state.size.columns) cursor.column = UNKNOWN;
       if (cursor.column != UNKNOWN && cursor.column < state.size.columns) {
         const int stop = (cursor.column / 8 + 1) * 8;
         cursor.column = stop < state.size.columns ? stop : state.size.columns - 1;
