@@ -486,6 +486,15 @@ void forget_unused_held_bytes(posix::TextPart& text) {
   posix::TextRenditionPart& rendition = state.rendition;
   for (size_t i = rendition.sequence_length; i < sizeof rendition.sequence; ++i)
     rendition.sequence[i] = 0;
+  // Nor the numbers of a control sequence that has ended (an SGR taken in
+  // one go is not read for them), nor those past its count in one going on
+  // (the first is its start's 0).
+  posix::CursorPart& cursor = state.cursor;
+  if (cursor.escape_state == 0) cursor.parameter_count = 0;
+  const int first_unused = cursor.escape_state == 0     ? 0
+                           : cursor.parameter_count > 1 ? cursor.parameter_count
+                                                        : 1;
+  for (int i = first_unused; i < posix::PARAMETER_LIMIT; ++i) cursor.parameters[i] = 0;
 }
 
 // As the pager hands text over: the bytes from 20h up in runs, each control

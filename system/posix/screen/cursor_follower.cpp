@@ -681,6 +681,30 @@ size_t follow_run(const uint8_t* bytes, size_t count) {
   return at;
 }
 
+namespace {
+
+// Parameter bytes (digits, ':' and ';') in a row, as take_parameter_byte
+// reads them, the one being read kept aside until it ends; past the limit
+// none is kept.
+[[gnu::noinline]] void take_parameters(const uint8_t* bytes, size_t count) {
+  int parameter_count = cursor.parameter_count == 0 ? 1 : cursor.parameter_count;
+  int value = parameter_count <= PARAMETER_LIMIT ? cursor.parameters[parameter_count - 1] : 0;
+  for (size_t at = 0; at < count; ++at) {
+    const uint8_t byte = bytes[at];
+    if (byte <= '9') {
+      if (value < 100000) value = value * 10 + (byte - '0');
+    } else {  // ':' or ';'
+      if (parameter_count <= PARAMETER_LIMIT) cursor.parameters[parameter_count - 1] = value;
+      ++parameter_count;
+      value = 0;
+    }
+  }
+  if (parameter_count <= PARAMETER_LIMIT) cursor.parameters[parameter_count - 1] = value;
+  cursor.parameter_count = parameter_count;
+}
+
+}  // namespace
+
 size_t follow_control_sequence(const uint8_t* bytes, size_t count, Passage& passage) {
   // A sequence held from its ESC, with no pause on and nothing refused or
   // unfinished: otherwise, and for an intermediate byte or a marker after a
@@ -707,27 +731,14 @@ size_t follow_control_sequence(const uint8_t* bytes, size_t count, Passage& pass
     for (; at < count && bytes[at] >= 0x3C && bytes[at] <= 0x3F; ++at)
       if (cursor.sequence_marker == 0) cursor.sequence_marker = bytes[at];
   }
-  // The parameters as take_parameter_byte reads them, the one being read
-  // kept aside until it ends; past the limit none is kept.
-  if (at < count && bytes[at] >= 0x30 && bytes[at] < 0x3C) {
-    escape_now = CONTROL_SEQUENCE_PARAMETER;
-    int parameter_count = cursor.parameter_count == 0 ? 1 : cursor.parameter_count;
-    int value = parameter_count <= PARAMETER_LIMIT ? cursor.parameters[parameter_count - 1] : 0;
-    for (; at < count; ++at) {
-      const uint8_t byte = bytes[at];
-      if (static_cast<uint8_t>(byte - '0') <= 9) {
-        if (value < 100000) value = value * 10 + (byte - '0');
-      } else if (byte == ';' || byte == ':') {
-        if (parameter_count <= PARAMETER_LIMIT) cursor.parameters[parameter_count - 1] = value;
-        ++parameter_count;
-        value = 0;
-      } else {
-        break;
-      }
-    }
-    if (parameter_count <= PARAMETER_LIMIT) cursor.parameters[parameter_count - 1] = value;
-    cursor.parameter_count = parameter_count;
-  }
+  const size_t numbers_begin = at;
+  while (at < count && bytes[at] >= 0x30 && bytes[at] < 0x3C) ++at;
+  if (at != numbers_begin) escape_now = CONTROL_SEQUENCE_PARAMETER;
+  // The numbers are looked at only at a final byte that may ask or take the
+  // screen, or that sets modes; once a sequence has ended they mean nothing.
+  // An SGR ends here: its numbers are not read.
+  const bool sgr_ends = at < count && bytes[at] == 'm' && cursor.sequence_marker == 0;
+  if (at != numbers_begin && !sgr_ends) take_parameters(bytes + numbers_begin, at - numbers_begin);
   cursor.sequence_length += static_cast<int>(at);
   const uint8_t* const parameters = bytes + parameters_begin;
   const size_t parameter_bytes = at - parameters_begin;
@@ -742,7 +753,7 @@ size_t follow_control_sequence(const uint8_t* bytes, size_t count, Passage& pass
   }
   const uint8_t final_byte = bytes[at];
   ++cursor.sequence_length;
-  if (final_byte == 'm' && cursor.sequence_marker == 0) {
+  if (sgr_ends) {
     // SGR, as control_sequence_final takes it: colours only.
     cursor.escape_state = GROUND;
     if (whole) {
