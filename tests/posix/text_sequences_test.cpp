@@ -58,6 +58,29 @@ TEST(TextSequences, BelInADeviceControlStringThatAsksGoesAsCan) {
       << testing::PrintToString(terminal.output());
 }
 
+// ST as a C1 control, a byte of its own outside UTF-8 or U+009C in it, ends
+// a string for the terminals that read C1 controls: one that asks is given
+// up with CAN in its place, one that does not goes as it came.
+TEST(TextSequences, StAsAC1ControlInAStringThatAsksGoesAsCan) {
+  struct Case {
+    const char* locale;
+    const char* st;
+  };
+  for (const Case& test : {Case{"C.UTF-8", "\xc2\x9c"}, Case{"C", "\x9c"}}) {
+    const std::string st = test.st;
+    const std::string given_up = st.substr(0, st.size() - 1) + "\x18";
+    PtySession terminal(
+        SessionOptions()
+            .in_locale(test.locale)
+            .paging("a\x1bP$qm" + st + "b\x1b]11;?" + st + "c\x1b]2;t" + st + "d\n"));
+    EXPECT_EQ(terminal.finish().status, 0);
+    EXPECT_NE(terminal.output().find("a\x1bP$qm" + given_up + "b\x1b]11;?" + given_up +
+                                     "c\x1b]2;t" + st + "d"),
+              std::string::npos)
+        << test.locale << ": " << testing::PrintToString(terminal.output());
+  }
+}
+
 struct WayOut {
   const char* name;
   int signal;  // 0: a key at every pause, to the end of the text

@@ -474,8 +474,13 @@ Passage followed_sequence_byte(uint8_t byte) {
   if (byte >= 0x80) {
     // In a string, bytes from A0h up are its text; C1 bytes there, ST
     // included, leave the terminals in doubt, and the pause ends the string.
-    // After a string's ESC, which goes out with it, no terminal agrees
-    // either.
+    // A 9Ch there may be the string's ST, alone or as the last byte of
+    // U+009C: terminals that take it so would answer a string that asks,
+    // which is given up there. After a string's ESC, which goes out with
+    // it, no terminal agrees either.
+    if (byte == 0x9C && (escape == CONTROL_STRING || escape == OPERATING_SYSTEM_COMMAND) &&
+        (cursor.string_asks || cursor.string_scan == AFTER_QUESTION))
+      return end_string();
     if (!in_string || escape == CONTROL_STRING_ESCAPE) break_sequence();
     if (!cursor.utf8 && byte < 0xA0) cursor.column = UNKNOWN;
     return Passage::Send;
