@@ -669,17 +669,18 @@ void show_bytes(const std::string& text) {
         controls_of(went, false) == controls_of(sent, false))
       sent = went;
   }
-  // A string that asks, ended by BEL, is given up with CAN in its place:
-  // one open before the text, or opened in it by a C1 control (a BEL
-  // before that rings).
+  // A string that asks, ended by BEL or by a 9Ch (ST as a C1 control, or
+  // U+009C's last byte), is given up with CAN in its place: one open before
+  // the text, or opened in it by a C1 control (a BEL before that rings), and
+  // any opened by one after it.
   const size_t opened = sequence_open_before ? 0 : string_opened_by_c1(sent);
-  const size_t bel = opened == std::string::npos ? opened : sent.find('\a', opened);
-  if (bel != std::string::npos) {
+  if (opened != std::string::npos && fresh.size() >= sent.size()) {
     std::string given_up = sent;
-    given_up[bel] = '\x18';
-    if (fresh.size() >= given_up.size() &&
-        fresh.compare(fresh.size() - given_up.size(), given_up.size(), given_up) == 0)
-      sent = given_up;
+    const size_t went = fresh.size() - sent.size();
+    for (size_t at = opened; at < sent.size(); ++at)
+      if ((sent[at] == '\a' || sent[at] == '\x9c') && fresh[went + at] == '\x18')
+        given_up[at] = '\x18';
+    if (fresh.compare(went, given_up.size(), given_up) == 0) sent = given_up;
   }
   scan_text(sent);
   take_output(&sent, !sequence_held);
