@@ -138,6 +138,10 @@ struct TextPart {
   uint8_t cluster[CLUSTER_SIZE] = {};  // at a pause: the character before the one that comes
   uint8_t cluster_length = 0;          // again, with its marks; sent again before a mark
   bool page_starting = false;          // the new page's first character is still to come
+  // Where in the output the text's sequences last sent one after another
+  // began and ended: the character before a pause is looked for before them.
+  uint64_t sequences_began = 0;
+  uint64_t sequences_ended = 0;
 };
 
 // Written by screen/text_rendition.cpp: the graphic rendition the text

@@ -171,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
         CutCharacter{"combining_mark_by_its_last_byte",
                      std::string(73, 'x') + " cafe" + ACUTE + " next",
                      std::string(73, 'x') + " cafe" + ACUTE, "e" + ACUTE + " next"},
+        // A colour between them is no character to send again.
+        CutCharacter{"combining_mark_after_a_colour",
+                     std::string(69, 'x') + " cafe\x1b[31m" + ACUTE + " next",
+                     std::string(69, 'x') + " cafe", "e" + ACUTE + " next"},
         CutCharacter{"second_mark_of_two", std::string(73, 'x') + " ca" + "o" + ACUTE + ACUTE,
                      std::string(73, 'x') + " cao" + ACUTE, "o" + ACUTE + ACUTE},
         CutCharacter{"skin_tone_of_an_emoji", std::string(75, 'x') + THUMB + MEDIUM_TONE + "!",

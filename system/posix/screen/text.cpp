@@ -75,8 +75,25 @@ void hold_sequence_byte(uint8_t byte) {
   text.sequence[text.sequence_length++] = byte;
 }
 
+// What went out from `began` on was the text's sequences: the span of
+// those sent one after another grows.
+void note_sequence_output(uint64_t began) {
+  const uint64_t ended = output_position();
+  if (ended <= began) return;
+  if (text.sequences_ended != began) text.sequences_began = began;
+  text.sequences_ended = ended;
+}
+
+void send_sequence_byte(uint8_t byte, Passage passage);
+
 // A byte of a sequence, or one that ends or refuses it (see Passage).
 void show_sequence_byte(uint8_t byte, Passage passage) {
+  const uint64_t began = output_position();
+  send_sequence_byte(byte, passage);
+  note_sequence_output(began);
+}
+
+void send_sequence_byte(uint8_t byte, Passage passage) {
   if (state.cursor.string_ended_by_escape) {
     // The ESC held ended a string. A string that asked is given up with CAN
     // in its place; else a second ESC lets it go as it came, the first.
@@ -157,12 +174,23 @@ long character_before(const uint8_t* bytes, size_t end, size_t& begin) {
 // new page, with the marks that joined it. Should the new page start with a
 // mark, it is sent again before it, or the mark would be drawn on nothing.
 // Only text sent since the last pause counts.
+// Sequences sent last, the text's colours say, are passed over up to this
+// many bytes; past that no character is sent again.
+constexpr size_t SEQUENCES_PASSED = 48;
+
 void keep_cluster() {
   text.cluster_length = 0;
   if (!state.cursor.utf8) return;
-  uint8_t tail[CLUSTER_SIZE];
-  const uint64_t since_pause = output_position() - text.text_began;
-  size_t length = last_output(tail, since_pause < sizeof tail ? since_pause : sizeof tail);
+  // The text's sequences sent last are no character: the one before them is.
+  const uint64_t position = output_position();
+  const uint64_t passed = text.sequences_ended == position ? position - text.sequences_began : 0;
+  if (passed > SEQUENCES_PASSED) return;
+  uint8_t tail[CLUSTER_SIZE + SEQUENCES_PASSED];
+  const uint64_t since_pause = position - text.text_began;
+  const uint64_t wanted = CLUSTER_SIZE + passed;
+  const size_t read = last_output(tail, since_pause < wanted ? since_pause : wanted);
+  if (read < passed) return;
+  size_t length = read - passed;
   // A character completed by the byte that filled the page comes again;
   // one still unfinished was never sent.
   if (text.character_length != 0 && !unfinished_character())
@@ -230,6 +258,7 @@ size_t show_control_sequence(const uint8_t* bytes, size_t count) {
   }
   // The bytes of the sequence need not be held: they go out, or not at all.
   text.character_length = 0;
+  const uint64_t began = output_position();
   if (passage == Passage::Release) {
     if (text.sequence_length == 1) {
       output_byte(text.sequence[0]);  // the commonest: its ESC alone
@@ -242,6 +271,7 @@ size_t show_control_sequence(const uint8_t* bytes, size_t count) {
   } else {
     drop_held_sequence();
   }
+  note_sequence_output(began);
   if (state.cursor.column == UNKNOWN) text.page_starting = false;
   return taken;
 }
