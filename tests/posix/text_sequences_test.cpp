@@ -81,6 +81,17 @@ TEST(TextSequences, StAsAC1ControlInAStringThatAsksGoesAsCan) {
   }
 }
 
+// The reports of the renditions in an area and of the colour palettes
+// stored would be typed at the shell: they are not sent.
+TEST(TextSequences, ReportsOfRenditionsAndPalettesAreNotSent) {
+  PtySession terminal(SessionOptions().paging("a\x1b[1;1;2;80#|b\x1b[#Rc\x1b[#pd\n"));
+  EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_NE(terminal.output().find("ab"
+                                   "c\x1b[#pd"),
+            std::string::npos)
+      << testing::PrintToString(terminal.output());
+}
+
 struct WayOut {
   const char* name;
   int signal;  // 0: a key at every pause, to the end of the text

@@ -148,13 +148,15 @@ bool window_report(int operation) {
 
 // The reports a terminal types back: device status and attributes, the
 // terminal's parameters, window sizes and titles, mode and state reports,
-// its version, checksums and key settings. Every one is a question the
-// text asks, whose answer would reach the shell as typed keys.
+// its version, checksums, key settings, the renditions of an area and the
+// colour palettes stored (XTREPORTSGR, XTREPORTCOLORS). Every one is a
+// question the text asks, whose answer would reach the shell as typed keys.
 bool asks_terminal(uint8_t final_byte) {
   const uint8_t marker = cursor.sequence_marker;
   const uint8_t intermediate = cursor.sequence_intermediate;
   if (intermediate == '$') return final_byte == 'p' || final_byte == 'w' || final_byte == 'u';
   if (intermediate == '*') return final_byte == 'y';
+  if (intermediate == '#') return final_byte == '|' || final_byte == 'R';
   if (intermediate != 0) return false;
   switch (final_byte) {
     case 'n':                      // DSR and DECDSR in every form
