@@ -497,12 +497,12 @@ void forget_unused_held_bytes(posix::TextPart& text) {
   for (int i = first_unused; i < posix::PARAMETER_LIMIT; ++i) cursor.parameters[i] = 0;
 }
 
-// As the pager hands text over: the bytes from 20h up in runs, each control
-// on its own.
+// As the pager hands text over: the bytes from 20h up and ESCs in runs,
+// each other control on its own.
 void hand_over_in_runs(const uint8_t* bytes, size_t count) {
   for (size_t at = 0; at < count;) {
     size_t end = at;
-    while (end < count && bytes[end] >= 0x20) ++end;
+    while (end < count && (bytes[end] >= 0x20 || bytes[end] == 0x1B)) ++end;
     if (end == at) {
       dos::display_output(bytes[at++]);
       continue;

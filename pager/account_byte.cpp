@@ -40,13 +40,21 @@ uint_fast16_t printable_run(uint_fast16_t position, uint_fast16_t left) {
   if (static_cast<int_fast16_t>(most) <= 0) return 0;
   if (left < most) most = left;
   // A control put in for a moment after the last byte that may go stops
-  // the scan: one test a byte, two bytes a turn.
+  // the scan: one test a byte, two bytes a turn. ESC, which starts each
+  // colour change of a coloured text, is a glyph and goes on with the run;
+  // the other glyphs, rare in a text, are taken on their own, at no cost
+  // to the test.
   uint8_t* const bytes = state.input_buffer + position;
   const uint8_t kept = bytes[most];
   bytes[most] = 0;
-  uint_fast16_t run = 0;
-  while (bytes[run] >= FIRST_PRINTABLE && bytes[run + 1] >= FIRST_PRINTABLE) run += 2;
-  if (bytes[run] >= FIRST_PRINTABLE) ++run;
+  const uint8_t* end = bytes;
+  for (;;) {
+    while (end[0] >= FIRST_PRINTABLE && end[1] >= FIRST_PRINTABLE) end += 2;
+    if (end[0] >= FIRST_PRINTABLE) ++end;
+    if (*end != ESC) break;
+    ++end;
+  }
+  const uint_fast16_t run = static_cast<uint_fast16_t>(end - bytes);
   bytes[most] = kept;
   state.column = static_cast<uint8_t>(state.column + run);
   return run;

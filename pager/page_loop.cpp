@@ -28,8 +28,8 @@ void page_loop() {
     // in registers through the block.
     uint_fast16_t position = 0;
     while (left != 0) {
-      // Printable bytes that close no line go in one call: none of them
-      // needs a test once shown.
+      // Printable bytes and ESCs that close no line go in one call: none of
+      // them needs a test once shown.
       if (const uint_fast16_t run = printable_run(position, left); run != 0) {
         dos::display_output_run(pager_state.input_buffer + position, static_cast<uint16_t>(run));
         position += run;

@@ -29,6 +29,8 @@ inline constexpr uint8_t FF = 0x0C;
 inline constexpr uint8_t CR = 0x0D;
 inline constexpr uint8_t CTRL_Z = 0x1A;
 inline constexpr uint8_t CTRL_C = 0x03;
+// Shown as a glyph, as the other controls are; it opens each colour change.
+inline constexpr uint8_t ESC = 0x1B;
 inline constexpr uint8_t FIRST_PRINTABLE = 0x20;
 
 struct PagerState {
@@ -52,8 +54,9 @@ enum class PageVerdict : uint8_t { Next, Again };
 // Keeps line_count and column for one byte and says whether it is shown.
 ByteVerdict account_byte(uint8_t byte);
 
-// Counts the printable bytes of input_buffer from `position` on, at most
-// `left`, that close no line: they only move the column on. Gives how many.
+// Counts the printable bytes and ESCs of input_buffer from `position` on,
+// at most `left`, that close no line: they only move the column on. Gives
+// how many.
 uint_fast16_t printable_run(uint_fast16_t position, uint_fast16_t left);
 
 // After a byte was shown: pauses with the banner when the page is full and

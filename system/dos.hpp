@@ -63,7 +63,8 @@ Result write_handle(Handle handle, const void* data, uint16_t count);
 void display_output(uint8_t byte);
 
 // Not a service of its own: 02h for each of `count` bytes in turn, which a
-// platform may take at once. The pager hands at least one, none below 20h.
+// platform may take at once. The pager hands at least one, none below 20h
+// but ESC.
 void display_output_run(const uint8_t* bytes, uint16_t count);
 
 // 0Ch with 08h: empty the type-ahead buffer, then read one key from

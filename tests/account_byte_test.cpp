@@ -1,6 +1,9 @@
 // The line and column count, byte by byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "pager/pager_state.hpp"
 
 namespace {
@@ -126,6 +129,32 @@ TEST(AccountByteLines, GlyphBytesFillTheRowAsTheConsoleDoes) {
   // Every byte of a colour sequence, the ESC too, takes a column.
   EXPECT_EQ(line_advances("\x1b" + std::string(79, 'x') + "\r\n", 80), 2);
   EXPECT_EQ(line_advances("\a\a" + std::string(79, 'x') + "\r\n", 80), 1);
+}
+
+// The bytes handed to the display in one call: printable ones and ESCs,
+// never one that closes the line, and the byte after them left as it was.
+TEST(PrintableRun, GoesOnThroughEscapesUpToAnyOtherControlOrTheWidth) {
+  struct RunCase {
+    const char* text;
+    uint8_t column;
+    uint_fast16_t run;
+  };
+  const RunCase cases[] = {
+      {"ab\x1b[1mcd\n", 0, 8}, {"\x1b\x1b[m", 0, 4}, {"ab\1cd", 0, 2},
+      {"ab\acd", 0, 2},        {"ab\x1a", 0, 2},     {"\rab", 0, 0},
+      {"abcdefgh", 75, 4},     {"a\x1b[0m", 76, 3},  {"abc", 79, 0},
+  };
+  pager::PagerState& state = pager::pager_state;
+  for (const RunCase& c : cases) {
+    const std::string text = c.text;
+    state.screen_width = 80;
+    state.column = c.column;
+    memcpy(state.input_buffer, text.data(), text.size());
+    const uint_fast16_t run = pager::printable_run(0, text.size());
+    EXPECT_EQ(run, c.run) << c.text;
+    EXPECT_EQ(state.column, c.column + c.run) << c.text;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(state.input_buffer), text.size()), text);
+  }
 }
 
 }  // namespace

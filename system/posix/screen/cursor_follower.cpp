@@ -567,37 +567,41 @@ int utf8_character_length(const uint8_t* bytes, size_t left, uint32_t& code_poin
   return code_point >= 0x800 && !surrogate ? 3 : 0;
 }
 
-// A byte from 7Fh up among the eight of `eight` (read from memory in its
-// order), none below 20h: each such byte, or the one after it, shows its high
-// bit; a carry out of FFh only reaches the byte after one.
-uint64_t from_delete(const uint8_t* bytes) {
+// A byte below 20h or from 7Fh up among the eight at `bytes` (read from
+// memory in its order): each such byte, or one after it, shows its high
+// bit. Less 20h, a printable byte is below 5Fh, so neither it nor it plus
+// 21h has the high bit; a borrow from below 20h or a carry out of FFh only
+// reaches the byte after one.
+uint64_t outside_printable_ascii(const uint8_t* bytes) {
   constexpr uint64_t ONES = 0x0101010101010101;
   constexpr uint64_t HIGH_BITS = 0x8080808080808080;
   uint64_t eight;
   memcpy(&eight, bytes, sizeof eight);
-  return ((eight + ONES) | eight) & HIGH_BITS;
+  const uint64_t from_space = eight - 0x20 * ONES;
+  return ((from_space + 0x21 * ONES) | from_space) & HIGH_BITS;
 }
 
-// Where the first byte from 7Fh up is among eight, given the high bits.
+// Where the first byte outside printable ASCII is among eight, given the
+// high bits.
 size_t first_marked(uint64_t high_bits) {
   const int bit = std::endian::native == std::endian::little ? std::countr_zero(high_bits)
                                                              : std::countl_zero(high_bits);
   return static_cast<size_t>(bit / 8);
 }
 
-// How many of the `count` bytes from `bytes` on, none of them below 20h (the
-// pager's runs), are printable ASCII, eight at a time.
+// How many of the `count` bytes from `bytes` on are printable ASCII, eight
+// at a time.
 [[gnu::always_inline]] inline size_t printable_ascii(const uint8_t* bytes, size_t count) {
   size_t at = 0;
   for (; at + 8 <= count; at += 8)
-    if (const uint64_t marked = from_delete(bytes + at); marked != 0)
+    if (const uint64_t marked = outside_printable_ascii(bytes + at); marked != 0)
       return at + first_marked(marked);
   // The last eight again, overlapping those seen.
   if (at != count && count >= 8) {
-    const uint64_t marked = from_delete(bytes + count - 8);
+    const uint64_t marked = outside_printable_ascii(bytes + count - 8);
     return marked == 0 ? count : count - 8 + first_marked(marked);
   }
-  while (at < count && bytes[at] < 0x7F) ++at;
+  while (at < count && static_cast<uint8_t>(bytes[at] - 0x20) < 0x7F - 0x20) ++at;
   return at;
 }
 
@@ -682,7 +686,8 @@ size_t follow_run(const uint8_t* bytes, size_t count) {
     at = printable_ascii(bytes, most);
     cursor.column = column + static_cast<int>(at);
   }
-  if (at != count) at = follow_characters(bytes, count, at, cursor.column);
+  // A control (an ESC, as a rule) is the long way's.
+  if (at != count && bytes[at] >= 0x20) at = follow_characters(bytes, count, at, cursor.column);
   if (at == 0) return 0;                // the long way's, as it stands
   cursor.plain_column_limit = columns;  // plain text still, as tested above
   return at;

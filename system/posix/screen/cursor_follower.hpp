@@ -72,10 +72,10 @@ inline bool follow_plain_line_end(uint8_t byte) {
   return true;
 }
 
-// Follows the text's bytes from `bytes` on, none of them below 20h, as long
-// as the long way would only move the column: printable characters, UTF-8
-// ones whole with their widths, after plain text. Gives how many it
-// followed; the rest must go the long way, byte by byte.
+// Follows the text's bytes from `bytes` on as long as the long way would
+// only move the column: printable characters, UTF-8 ones whole with their
+// widths, after plain text; a control stops it. Gives how many it
+// followed; the rest must go the long way, at least the next byte.
 size_t follow_run(const uint8_t* bytes, size_t count);
 
 // Follows the bytes of a control sequence held from its ESC on, from

@@ -276,12 +276,6 @@ size_t show_control_sequence(const uint8_t* bytes, size_t count) {
   return taken;
 }
 
-// The bytes of a run that the follower could not take in one go. Out of
-// line: the common run needs none of it.
-[[gnu::noinline]] void show_rest_of_run(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) show_text_byte(bytes[i]);
-}
-
 }  // namespace
 
 void show_other_text_byte(uint8_t byte) {
@@ -332,33 +326,40 @@ void show_other_text_byte(uint8_t byte) {
 }
 
 void show_text_run(const uint8_t* bytes, size_t count) {
-  // Until the text is plain, its bytes go the long way: the first after a
-  // pause ends it, a sequence ends at its final byte, a character begun
-  // before is completed. The rest may follow.
-  while (state.cursor.plain_column_limit == 0) {
-    // The pager hands an ESC on its own: the rest of its sequence begins
-    // the run, and is followed in one go where it can be.
-    if (state.cursor.escape_state != 0) {
-      const size_t taken = show_control_sequence(bytes, count);
-      if (taken != 0) {
-        bytes += taken;
-        count -= taken;
-        if (count == 0) return;
-        continue;
+  for (;;) {
+    // Until the text is plain, its bytes go the long way: the first after a
+    // pause ends it, a sequence ends at its final byte, a character begun
+    // before is completed. The rest may follow.
+    while (state.cursor.plain_column_limit == 0) {
+      // After an ESC the rest of its sequence follows in the run, and is
+      // followed in one go where it can be.
+      if (state.cursor.escape_state != 0) {
+        const size_t taken = show_control_sequence(bytes, count);
+        if (taken != 0) {
+          bytes += taken;
+          count -= taken;
+          if (count == 0) return;
+          continue;
+        }
       }
+      show_text_byte(*bytes++);
+      if (--count == 0) return;
     }
+    // Where the gathered output would fill up among them, the bytes go the
+    // long way, so that the writes fall where they would.
+    size_t followed = 0;
+    if (state.output.length + count <= OUTPUT_CAPACITY) [[likely]] {
+      followed = follow_run(bytes, count);
+      output_fitting_bytes(reinterpret_cast<const char*>(bytes), followed);
+      if (followed != 0) keep_last_character(bytes, followed);
+    }
+    bytes += followed;
+    count -= followed;
+    if (count == 0) return;
+    // The byte the follower stopped at (an ESC, as a rule) the long way.
     show_text_byte(*bytes++);
     if (--count == 0) return;
   }
-  // Where the gathered output would fill up among them, the bytes go the
-  // long way, so that the writes fall where they would.
-  size_t followed = 0;
-  if (state.output.length + count <= OUTPUT_CAPACITY) [[likely]] {
-    followed = follow_run(bytes, count);
-    output_fitting_bytes(reinterpret_cast<const char*>(bytes), followed);
-    if (followed != 0) keep_last_character(bytes, followed);
-  }
-  if (followed != count) show_rest_of_run(bytes + followed, count - followed);
 }
 
 bool show_escape() {

@@ -39,8 +39,9 @@ inline void show_text_byte(uint8_t byte) {
   show_other_text_byte(byte);
 }
 
-// Bytes of the text in a row, none of them below 20h: the long way for those
-// the follower cannot take in one go.
+// Bytes of the text in a row, as show_text_byte takes them one by one (the
+// pager's hold no control but ESC): the long way for those the follower
+// cannot take in one go.
 void show_text_run(const uint8_t* bytes, size_t count);
 
 // The first video operation after text starts a pause. The banner must not
