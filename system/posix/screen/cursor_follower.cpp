@@ -664,30 +664,64 @@ int column_after(int column, int width, int columns) {
   return at;
 }
 
+// The length of the SGR from the ESC at `bytes` on, of `count` bytes, where
+// it is whole there and the long way would take it in one go (see
+// follow_control_sequence): ESC [, parameter bytes and m within the limit,
+// no private marker. 0 where it is not.
+size_t whole_sgr_length(const uint8_t* bytes, size_t count) {
+  if (count < 3 || bytes[1] != '[') return 0;
+  const size_t most = count < SEQUENCE_LIMIT ? count : SEQUENCE_LIMIT;
+  size_t at = 2;
+  while (at < most && bytes[at] >= 0x30 && bytes[at] < 0x3C) ++at;
+  return at < most && bytes[at] == 'm' ? at + 1 : 0;
+}
+
+// A whole SGR of `length` bytes at `bytes` in plain text, left as the long
+// way leaves it: begun, its parameters given to the rendition, ended.
+void take_whole_sgr(const uint8_t* bytes, size_t length) {
+  start_sequence();
+  control_sequence_begins();
+  cursor.sequence_length = static_cast<int>(length);
+  cursor.escape_state = GROUND;
+  control_sequence_taken('m', true, bytes + 2, length - 3);
+}
+
 }  // namespace
 
-size_t follow_run(const uint8_t* bytes, size_t count) {
+size_t follow_run(const uint8_t* bytes, size_t count, FollowedSequences& sequences) {
   // Plain text so far (as plain_column_limit tells, which also waits for a
   // page's first character, since it may join the one before the pause),
   // and a column known: two columns at least, so that any character fits
   // on a row. A continue not yet seen is the long way's to catch up with at
   // the first byte it takes.
   const int columns = state.size.columns;
-  const int column = cursor.column;
-  if (cursor.plain_column_limit == 0 || column < 0 || columns < 2 ||
+  if (cursor.plain_column_limit == 0 || cursor.column < 0 || columns < 2 ||
       state.notes.continues != cursor.continues_seen)
     return 0;
   size_t at = 0;
-  if (column < columns) {
-    // The commonest: printable ASCII short of the last column.
-    const size_t most = count < static_cast<size_t>(columns - column)
-                            ? count
-                            : static_cast<size_t>(columns - column);
-    at = printable_ascii(bytes, most);
-    cursor.column = column + static_cast<int>(at);
+  for (;;) {
+    const int column = cursor.column;
+    if (column < columns) {
+      // The commonest: printable ASCII short of the last column.
+      const size_t most = count - at < static_cast<size_t>(columns - column)
+                              ? count - at
+                              : static_cast<size_t>(columns - column);
+      const size_t plain = printable_ascii(bytes + at, most);
+      cursor.column = column + static_cast<int>(plain);
+      at += plain;
+    }
+    if (at != count && bytes[at] >= 0x20) at = follow_characters(bytes, count, at, cursor.column);
+    // A whole SGR goes on with the text: it moves nothing. After a
+    // character of several bytes, which the long way keeps until the next
+    // byte, it is the long way's, as any other control is.
+    if (at == count || bytes[at] != ESC || (at != 0 && bytes[at - 1] >= 0x80)) break;
+    const size_t length = whole_sgr_length(bytes + at, count - at);
+    if (length == 0) break;
+    take_whole_sgr(bytes + at, length);
+    if (sequences.end != at) sequences.begin = at;
+    at += length;
+    sequences.end = at;
   }
-  // A control (an ESC, as a rule) is the long way's.
-  if (at != count && bytes[at] >= 0x20) at = follow_characters(bytes, count, at, cursor.column);
   if (at == 0) return 0;                // the long way's, as it stands
   cursor.plain_column_limit = columns;  // plain text still, as tested above
   return at;

@@ -72,11 +72,19 @@ inline bool follow_plain_line_end(uint8_t byte) {
   return true;
 }
 
+// Where, in a run, the last of the SGRs followed one after another begin
+// and end; end 0: none was.
+struct FollowedSequences {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
 // Follows the text's bytes from `bytes` on as long as the long way would
 // only move the column: printable characters, UTF-8 ones whole with their
-// widths, after plain text; a control stops it. Gives how many it
-// followed; the rest must go the long way, at least the next byte.
-size_t follow_run(const uint8_t* bytes, size_t count);
+// widths, after plain text, and whole SGRs among them (see `sequences`);
+// any other control stops it. Gives how many it followed; the rest must go
+// the long way, at least the next byte.
+size_t follow_run(const uint8_t* bytes, size_t count, FollowedSequences& sequences);
 
 // Follows the bytes of a control sequence held from its ESC on, from
 // `bytes` on, as the long way would one by one: its parameters and private

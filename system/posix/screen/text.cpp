@@ -75,13 +75,16 @@ void hold_sequence_byte(uint8_t byte) {
   text.sequence[text.sequence_length++] = byte;
 }
 
-// What went out from `began` on was the text's sequences: the span of
-// those sent one after another grows.
-void note_sequence_output(uint64_t began) {
-  const uint64_t ended = output_position();
+// What went out from `began` to `ended` was the text's sequences: the span
+// of those sent one after another grows.
+void note_sequences_sent(uint64_t began, uint64_t ended) {
   if (ended <= began) return;
   if (text.sequences_ended != began) text.sequences_began = began;
   text.sequences_ended = ended;
+}
+
+void note_sequence_output(uint64_t began) {
+  note_sequences_sent(began, output_position());
 }
 
 void send_sequence_byte(uint8_t byte, Passage passage);
@@ -349,8 +352,11 @@ void show_text_run(const uint8_t* bytes, size_t count) {
     // long way, so that the writes fall where they would.
     size_t followed = 0;
     if (state.output.length + count <= OUTPUT_CAPACITY) [[likely]] {
-      followed = follow_run(bytes, count);
+      FollowedSequences sequences;
+      followed = follow_run(bytes, count, sequences);
+      const uint64_t began = output_position();
       output_fitting_bytes(reinterpret_cast<const char*>(bytes), followed);
+      if (sequences.end != 0) note_sequences_sent(began + sequences.begin, began + sequences.end);
       if (followed != 0) keep_last_character(bytes, followed);
     }
     bytes += followed;
