@@ -68,6 +68,10 @@ struct Terminal {
   bool incomparable = false;
   int separators = 0;  // parameter separators in the text's control sequence
   unsigned scrolls = 0;
+  // A device control string still open, from its ESC P: libvterm reads the
+  // string's function from the piece of it each write hands over, where a
+  // terminal reads it from the string's start, so it gets the string whole.
+  std::string open_string;
 };
 
 Terminal terminal;
@@ -115,6 +119,7 @@ void open_terminal(int rows, int columns, bool utf8) {
   terminal.fed = 0;
   terminal.scrolls = 0;
   terminal.sequence.clear();
+  terminal.open_string.clear();
   terminal.scan = Terminal::Scan::Text;
   terminal.incomparable = false;
 }
@@ -205,6 +210,42 @@ bool zero_width(const std::string& glyph) {
          wcwidth(character) == 0;
 }
 
+// Where a device control string opened by ESC P in `bytes` is still open
+// at their end (as libvterm reads strings: BEL, CAN, SUB or an ESC and the
+// byte after it end one), or the end of `bytes`.
+size_t open_string_start(const std::string& bytes) {
+  enum { Ground, Escape, String, StringEscape } scan = Ground;
+  size_t start = bytes.size();
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char byte = bytes[i];
+    switch (scan) {
+      case Ground: scan = byte == '\x1b' ? Escape : Ground; break;
+      case Escape:
+      case StringEscape:
+        if (byte == 'P') {
+          scan = String;
+          start = i - 1;
+        } else {
+          scan = byte == '\x1b' ? Escape : Ground;
+        }
+        break;
+      case String:
+        if (byte == '\x1b') scan = StringEscape;
+        if (byte == '\x07' || byte == '\x18' || byte == '\x1a') scan = Ground;
+        break;
+    }
+  }
+  return scan == String || scan == StringEscape ? start : bytes.size();
+}
+
+// Hands libvterm the bytes, a device control string only once it is whole.
+void write_to_vterm(const std::string& bytes) {
+  const std::string all = terminal.open_string + bytes;
+  const size_t held = open_string_start(all);
+  terminal.open_string = all.substr(held);
+  vterm_input_write(terminal.vt, all.data(), held);
+}
+
 // What a terminal of today makes of the bytes, where libvterm differs:
 // outside UTF-8 it takes FFh for a DEL in the right half and shows nothing,
 // where a Latin-1 terminal shows a letter, as for FEh; in UTF-8 it still
@@ -229,7 +270,7 @@ void feed(const std::string& bytes) {
       // on the cell before and keep the wrap held, libvterm carries the wrap
       // out and puts the mark on the next row. It is shown nothing there.
       if (zero_width(glyph)) {
-        vterm_input_write(terminal.vt, shown.data(), shown.size());
+        write_to_vterm(shown);
         shown.clear();
         if (cursor().col == state.size.columns - 1) continue;
       }
@@ -250,7 +291,7 @@ void feed(const std::string& bytes) {
       shown.push_back(code == 0xFF && !state.cursor.utf8 ? '\xfe' : byte);
     }
   }
-  vterm_input_write(terminal.vt, shown.data(), shown.size());
+  write_to_vterm(shown);
 }
 
 void describe_state() {
