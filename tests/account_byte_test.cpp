@@ -96,6 +96,14 @@ uint8_t line_advances(const std::string& text, uint8_t width) {
   return static_cast<uint8_t>(pager::pager_state.line_count - 1);
 }
 
+// `start`, then `count` times `filler`, and CR LF. Appended in place: GCC 12
+// takes a literal added to a string for an overlapping copy in Release builds.
+std::string line_after(const char* start, size_t count, char filler) {
+  std::string line = start;
+  line.append(count, filler);
+  return line.append("\r\n");
+}
+
 TEST(AccountByteLines, ExactWidthLineCountsTwice) {
   EXPECT_EQ(line_advances(std::string(79, 'x') + "\r\n", 80), 1);
   EXPECT_EQ(line_advances(std::string(80, 'x') + "\r\n", 80), 2);
@@ -116,10 +124,10 @@ TEST(AccountByteLines, TabStopsAndPrintablesTogether) {
 // What the console wraps, the count closes: a tab and 72 characters fill
 // an 80-column row, and so do three tabs and 56.
 TEST(AccountByteLines, TabIndentedLineThatFillsTheRowCountsTwice) {
-  EXPECT_EQ(line_advances("\t" + std::string(72, 'x') + "\r\n", 80), 2);
-  EXPECT_EQ(line_advances("\t" + std::string(71, 'x') + "\r\n", 80), 1);
-  EXPECT_EQ(line_advances("\t\t\t" + std::string(56, 'x') + "\r\n", 80), 2);
-  EXPECT_EQ(line_advances("\t\t\t\t" + std::string(8, 'x') + "\r\n", 40), 2);
+  EXPECT_EQ(line_advances(line_after("\t", 72, 'x'), 80), 2);
+  EXPECT_EQ(line_advances(line_after("\t", 71, 'x'), 80), 1);
+  EXPECT_EQ(line_advances(line_after("\t\t\t", 56, 'x'), 80), 2);
+  EXPECT_EQ(line_advances(line_after("\t\t\t\t", 8, 'x'), 40), 2);
 }
 
 TEST(AccountByteLines, GlyphBytesFillTheRowAsTheConsoleDoes) {
@@ -127,8 +135,8 @@ TEST(AccountByteLines, GlyphBytesFillTheRowAsTheConsoleDoes) {
   EXPECT_EQ(line_advances(std::string(8, '\x10') + std::string(72, 'x') + "\r\n", 80), 2);
   EXPECT_EQ(line_advances(std::string(8, '\x10') + std::string(71, 'x') + "\r\n", 80), 1);
   // Every byte of a colour sequence, the ESC too, takes a column.
-  EXPECT_EQ(line_advances("\x1b" + std::string(79, 'x') + "\r\n", 80), 2);
-  EXPECT_EQ(line_advances("\a\a" + std::string(79, 'x') + "\r\n", 80), 1);
+  EXPECT_EQ(line_advances(line_after("\x1b", 79, 'x'), 80), 2);
+  EXPECT_EQ(line_advances(line_after("\a\a", 79, 'x'), 80), 1);
 }
 
 // The bytes handed to the display in one call: printable ones and ESCs,
