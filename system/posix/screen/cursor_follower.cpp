@@ -607,6 +607,14 @@ size_t first_marked(uint64_t high_bits) {
 
 // The column after a character `width` wide shown at `column`, as advance
 // gives it; the character wraps when it does not fit.
+// How many of the `left` bytes from `bytes` on are printable ASCII that
+// stops short of the last column, the cursor in `column`, below `columns`.
+[[gnu::always_inline]] inline size_t ascii_short_of_last_column(const uint8_t* bytes, size_t left,
+                                                                int column, int columns) {
+  const size_t room = static_cast<size_t>(columns - column);
+  return printable_ascii(bytes, left < room ? left : room);
+}
+
 int column_after(int column, int width, int columns) {
   return column + width > columns ? width : column + width;
 }
@@ -646,10 +654,7 @@ int column_after(int column, int width, int columns) {
     if (at == count) break;
     if (column < columns) {
       // Printable ASCII short of the last column: one column each.
-      const size_t most = count - at < static_cast<size_t>(columns - column)
-                              ? count - at
-                              : static_cast<size_t>(columns - column);
-      const size_t plain = printable_ascii(bytes + at, most);
+      const size_t plain = ascii_short_of_last_column(bytes + at, count - at, column, columns);
       column += static_cast<int>(plain);
       at += plain;
       if (at == count) break;
@@ -703,10 +708,7 @@ size_t follow_run(const uint8_t* bytes, size_t count, FollowedSequences& sequenc
     const int column = cursor.column;
     if (column < columns) {
       // The commonest: printable ASCII short of the last column.
-      const size_t most = count - at < static_cast<size_t>(columns - column)
-                              ? count - at
-                              : static_cast<size_t>(columns - column);
-      const size_t plain = printable_ascii(bytes + at, most);
+      const size_t plain = ascii_short_of_last_column(bytes + at, count - at, column, columns);
       cursor.column = column + static_cast<int>(plain);
       at += plain;
     }
