@@ -14,8 +14,11 @@
 #include "tests/posix/expected_rows.hpp"
 #include "tests/posix/shell_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 const std::string BRAMTOK = BRAMTOK_PATH;
 
@@ -129,10 +132,6 @@ struct SizeChange {
   int columns;
 };
 
-void PrintTo(const SizeChange& test, std::ostream* out) {
-  *out << test.name;
-}
-
 class ResizedWhileStopped : public testing::TestWithParam<SizeChange> {};
 
 TEST_P(ResizedWhileStopped, TheBannerTakesTheNewBottomRowAtFg) {
@@ -153,9 +152,7 @@ TEST_P(ResizedWhileStopped, TheBannerTakesTheNewBottomRowAtFg) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizedWhileStopped,
                          testing::Values(SizeChange{"taller", 35, 80},
                                          SizeChange{"narrower", 25, 40}),
-                         [](const testing::TestParamInfo<SizeChange>& info) {
-                           return std::string(info.param.name);
-                         });
+                         table_rows::by_name);
 
 // Stopped at the third banner, resized, continued: the pages after the
 // next pause are counted at the new size, and no line scrolls away unseen.
@@ -211,10 +208,6 @@ struct IgnoredSignal {
   int signal;
 };
 
-void PrintTo(const IgnoredSignal& test, std::ostream* out) {
-  *out << test.name;
-}
-
 class IgnoredAtStart : public testing::TestWithParam<IgnoredSignal> {};
 
 TEST_P(IgnoredAtStart, StaysIgnored) {
@@ -239,12 +232,13 @@ TEST_P(IgnoredAtStart, StaysIgnored) {
   expect_same_settings(found, shell.settings());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Launches, IgnoredAtStart,
-    testing::Values(
-        IgnoredSignal{"hang_up_ignored_as_by_nohup", "dash -c 'trap \"\" HUP; exec %s'", SIGHUP},
-        IgnoredSignal{"interrupt_in_a_script_s_background", "dash -c '%s & wait'", SIGINT},
-        IgnoredSignal{"quit_in_a_script_s_background", "dash -c '%s & wait'", SIGQUIT}),
-    [](const testing::TestParamInfo<IgnoredSignal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Launches, IgnoredAtStart,
+                         testing::Values(IgnoredSignal{"hang_up_ignored_as_by_nohup",
+                                                       "dash -c 'trap \"\" HUP; exec %s'", SIGHUP},
+                                         IgnoredSignal{"interrupt_in_a_script_s_background",
+                                                       "dash -c '%s & wait'", SIGINT},
+                                         IgnoredSignal{"quit_in_a_script_s_background",
+                                                       "dash -c '%s & wait'", SIGQUIT}),
+                         table_rows::by_name);
 
 }  // namespace
