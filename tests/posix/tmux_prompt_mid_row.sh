@@ -5,14 +5,14 @@
 set -eu
 bramtok=$1
 
-tmux_test=prompt_mid_row
-. "$(dirname "$0")/tmux_session.sh"
+terminal_test=prompt_mid_row
+. "$(dirname "$0")/terminal_session.sh"
 needs dash
 dots=$(printf '%75s' '' | tr ' ' .)
 i=1
 while [ $i -le 30 ]; do printf 'L%02d%s\n' $i "$dots"; i=$((i + 1)); done > "$work/w78"
 
-start_window dash -i
+start_terminal dash -i
 wait_for 'screen | grep -q "^\$ *$"'
 keys "clear; printf abc; $bramtok $work/w78" Enter
 wait_for 'bottom | grep -q "BRAMTOK - press any key"'

@@ -7,12 +7,12 @@
 set -eu
 bramtok=$1
 
-tmux_test=smoke
-. "$(dirname "$0")/tmux_session.sh"
+terminal_test=smoke
+. "$(dirname "$0")/terminal_session.sh"
 needs bash
 seq 1 60 | sed 's/^/line /' > "$work/text"
 
-start_window bash --norc --noprofile -i
+start_terminal bash --norc --noprofile -i
 
 keys "stty -g > $work/before; $bramtok < $work/text" Enter
 wait_for 'bottom | grep -q "BRAMTOK - press any key"'
