@@ -1,6 +1,6 @@
 #!/bin/sh
 # bramtok started after a prompt that left the cursor mid-row, in a real
-# shell in tmux: the text starts on a fresh row, so its first line of 78
+# shell in a terminal: the text starts on a fresh row, so its first line of 78
 # columns is not wrapped past the count and scrolled away before the banner.
 set -eu
 bramtok=$1
@@ -22,4 +22,4 @@ row 24 | grep -q "^L24\.\.\.*$" || { echo "the page's last line is not above the
 keys " "
 wait_for 'screen | grep -q "^L30"'
 wait_for 'bottom | grep -q "^\$ *$"'
-echo "tmux prompt mid-row: the text starts on a fresh row"
+echo "$terminal_kind prompt mid-row: the text starts on a fresh row"

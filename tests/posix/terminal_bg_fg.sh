@@ -34,4 +34,4 @@ for shell in bash dash; do
   wait_for 'bottom | grep -q "^\$ *$"'
   end_terminal
 done
-echo "tmux bg and fg: one banner drawn again, in bash and in dash"
+echo "$terminal_kind bg and fg: one banner drawn again, in bash and in dash"
