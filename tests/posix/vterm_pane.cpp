@@ -128,9 +128,7 @@ bool serve(VtermTerminal& terminal, const std::string& request, std::string& ans
   return true;
 }
 
-void keep(VtermTerminal& terminal, const std::string& folder, pid_t command) {
-  // Held open for writing too, so that the pipe never reads as ended.
-  const int requests = open(request_path(folder).c_str(), O_RDWR | O_NONBLOCK);
+void keep(VtermTerminal& terminal, const std::string& folder, int requests, pid_t command) {
   std::string pending;
   for (int idle_ms = 0; idle_ms < IDLE_MS;) {
     pollfd watch[2] = {{terminal.terminal_side(), POLLIN, 0}, {requests, POLLIN, 0}};
@@ -167,13 +165,16 @@ int start(char** arguments) {
     std::perror(folder.c_str());
     return 1;
   }
+  // Opened before the keeper parts, so that a request never finds no reader;
+  // held open for writing too, so that the pipe never reads as ended.
+  const int requests = open(request_path(folder).c_str(), O_RDWR | O_NONBLOCK);
   if (fork() != 0) return 0;  // the keeper goes on alone, the script's shell goes on
   setsid();
   const int null = open("/dev/null", O_RDWR);
   for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
   VtermTerminal terminal(std::atoi(arguments[1]), std::atoi(arguments[2]));
   const pid_t command = start_command(terminal, arguments + 3);
-  keep(terminal, folder, command);
+  keep(terminal, folder, requests, command);
   unlink(request_path(folder).c_str());
   unlink(answer_path(folder).c_str());
   waitpid(command, nullptr, WNOHANG);
