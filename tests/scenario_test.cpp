@@ -3,6 +3,7 @@
 
 #include "sim/run_pager.hpp"
 #include "tests/scenarios.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
 
@@ -18,10 +19,7 @@ TEST_P(Scenario, EndsAsExpected) {
   if (scenario.check) scenario.check(machine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Scenario, testing::ValuesIn(scenarios::all()),
-                         [](const testing::TestParamInfo<scenarios::Scenario>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, Scenario, testing::ValuesIn(scenarios::all()), table_rows::by_name);
 
 TEST(Runs, AreIndependentOfEachOther) {
   const auto& first = scenarios::all().front();

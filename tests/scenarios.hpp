@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "system/model/machine.hpp"
+#include "tests/table_rows.hpp"
 
 namespace scenarios {
 
@@ -31,10 +32,8 @@ inline constexpr bool ON_A_TERMINAL = true;
 
 const std::vector<Scenario>& all();
 
-// For test names and failure messages.
-inline void PrintTo(const Scenario& scenario, std::ostream* out) {
-  *out << scenario.name;
-}
+// For failure messages: the scenario's name.
+using table_rows::PrintTo;
 
 // Helpers for expectations.
 std::string row(const model::Screen& screen, uint8_t row);  // trailing blanks cut

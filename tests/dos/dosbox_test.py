@@ -17,7 +17,9 @@ import tempfile
 import dosbox
 import screen_text
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import steps  # noqa: E402
+
 VERSION_MESSAGE = b"\r\nBRAMTOK requires DOS version 2.0 or greater...\r\n"
 
 
@@ -255,11 +257,8 @@ def main():
     try:
         problems = run_case(arguments.case, arguments)
     except dosbox.DosboxUnavailable as error:
-        print(f"SKIPPED: DOSBox cannot run here: {error}")
-        return SKIPPED
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+        problems = steps.skip(f"DOSBox cannot run here: {error}")
+    return steps.ending(problems)
 
 
 if __name__ == "__main__":

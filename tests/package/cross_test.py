@@ -9,14 +9,13 @@ bramtok must page on a pseudo-terminal under qemu-user.
 
 Exit status 0 passed, 1 failed."""
 
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import deb_test  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import steps  # noqa: E402
 
 TARGET_ROOT = "/usr/aarch64-linux-gnu"
 LEFT_OUT = "BRAMTOK.COM: left out, as"
@@ -124,8 +123,8 @@ def runs(arguments):
     text = os.path.join(arguments.scratch, "thirty-lines.txt")
     with open(text, "w") as file:
         file.writelines(f"line {number} of thirty\n" for number in range(1, 31))
-    session = deb_test.Pty(bramtok, stdin_path=text, environment=dict(os.environ, TERM="xterm"))
-    if not session.read_until(deb_test.BANNER, timeout=30):
+    session = steps.Pty(bramtok, stdin_path=text, environment=dict(os.environ, TERM="xterm"))
+    if not session.read_until(steps.BANNER, timeout=30):
         problems.append(f"no banner after the first page: {session.output[-400:]!r}")
     first_page = session.output
     if b"line 24 of thirty" not in first_page or b"line 25 of thirty" in first_page:
@@ -141,25 +140,23 @@ def runs(arguments):
 STEPS = {"build": build, "tests": tests, "runs": runs}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("step", choices=sorted(STEPS))
+def add_options(parser):
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--googletest", default="/usr/src/googletest")
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--ctest", default="ctest")
     parser.add_argument("--werror", default="OFF")
-    arguments = parser.parse_args()
+
+
+def ready(arguments):
+    """The steps after the build need its bramtok."""
     if arguments.step != "build" and not os.path.exists(
             os.path.join(build_folder(arguments), "bramtok")):
         print("no arm64 bramtok: the build step failed")
         return 1
-    problems = STEPS[arguments.step](arguments)
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+    return None
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(steps.main(STEPS, add_options, ready))

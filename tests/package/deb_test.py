@@ -11,23 +11,16 @@ the package unpacked with dpkg-deb -x. Nothing is installed.
 build makes DIR/bramtok_<version>_<arch>.deb and unpacks it in DIR/root; the
 other steps read those. Exit status 0 passed, 1 failed, 77 skipped."""
 
-import argparse
-import fcntl
 import glob
 import gzip
 import os
-import pty
 import re
-import select
 import shutil
-import signal
-import struct
 import subprocess
 import sys
-import termios
-import time
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import steps  # noqa: E402
 
 # Path, mode: what the package holds, directories included; BRAMTOK.COM
 # where the build makes it.
@@ -92,15 +85,14 @@ def build(arguments):
     command = [build_deb, "--from", arguments.source_kind, arguments.source, arguments.scratch]
     if arguments.nocheck:
         command.append("-Pnocheck")
-    finished = subprocess.run(command, capture_output=True, text=True, env=environment)
-    print(finished.stdout + finished.stderr)
-    if finished.returncode == SKIPPED:
+    finished, problems = steps.run(command, "packaging/build-deb", env=environment)
+    if finished.returncode == steps.SKIPPED:
         os.makedirs(arguments.scratch, exist_ok=True)
         with open(os.path.join(arguments.scratch, "SKIPPED"), "w") as file:
             file.write(finished.stdout)
         return None
-    if finished.returncode != 0:
-        return [f"packaging/build-deb ended with status {finished.returncode}"]
+    if problems:
+        return problems
     package = package_path(arguments)
     if package is None:
         return [f"no single bramtok_*.deb: {sorted(os.listdir(arguments.scratch))}"]
@@ -209,57 +201,6 @@ def check_contents(arguments):
     return problems
 
 
-class Pty:
-    """A program on a pseudo-terminal of 80x25 as its controlling terminal."""
-
-    def __init__(self, argv, stdin_path=None, environment=None):
-        self.pid, self.master = pty.fork()
-        if self.pid == 0:
-            try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                if stdin_path:
-                    os.dup2(os.open(stdin_path, os.O_RDONLY), 0)
-                os.execve(argv[0], argv, environment or os.environ)
-            finally:
-                os._exit(127)
-        self.output = b""
-
-    def read_until(self, wanted, timeout=10):
-        """Reads the terminal until `wanted` is in its output or it closes."""
-        deadline = time.monotonic() + timeout
-        while wanted not in self.output and time.monotonic() < deadline:
-            ready, _, _ = select.select([self.master], [], [], 0.1)
-            if ready:
-                try:
-                    chunk = os.read(self.master, 65536)
-                except OSError:  # EIO: every descriptor of the terminal is closed
-                    break
-                if not chunk:
-                    break
-                self.output += chunk
-        return wanted in self.output
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
-    def wait(self, timeout=10):
-        """The exit status, or None when the program is still running."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            self.read_until(b"\0never\0", timeout=0.1)
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                os.close(self.master)
-                return os.waitstatus_to_exitcode(status)
-        os.kill(self.pid, signal.SIGKILL)
-        os.waitpid(self.pid, 0)
-        os.close(self.master)
-        return None
-
-
-BANNER = b"BRAMTOK - press any key to continue"
-
-
 def check_runs(arguments):
     unpacked = root(arguments)
     bramtok = os.path.join(unpacked, "usr/bin/bramtok")
@@ -273,8 +214,8 @@ def check_runs(arguments):
     text = os.path.join(arguments.scratch, "thirty-lines.txt")
     with open(text, "w") as file:
         file.writelines(f"line {number} of thirty\n" for number in range(1, 31))
-    session = Pty([bramtok], stdin_path=text, environment=dict(os.environ, TERM="xterm"))
-    if not session.read_until(BANNER):
+    session = steps.Pty([bramtok], stdin_path=text, environment=dict(os.environ, TERM="xterm"))
+    if not session.read_until(steps.BANNER):
         problems.append(f"no banner after the first page: {session.output[-400:]!r}")
     first_page = session.output
     if b"line 24 of thirty" not in first_page or b"line 25 of thirty" in first_page:
@@ -318,10 +259,7 @@ def check_alternative(arguments):
     problems = []
 
     def run(*command):
-        finished = subprocess.run(command, capture_output=True, text=True, env=environment)
-        print(" ".join(command), finished.stdout + finished.stderr)
-        if finished.returncode != 0:
-            problems.append(f"{' '.join(command)} ended with status {finished.returncode}")
+        problems.extend(steps.run(list(command), env=environment)[1])
 
     run("sh", maintainer_script(arguments, "postinst"), "configure")
     if os.readlink(link) != "/usr/bin/bramtok" or \
@@ -343,17 +281,13 @@ def check_alternative(arguments):
 
 def check_lintian(arguments):
     if shutil.which("lintian") is None:
-        print("SKIPPED: lintian is not installed (scripts/install-deps installs it)")
-        return None
+        return steps.skip("lintian is not installed (scripts/install-deps installs it)")
     changes = glob.glob(os.path.join(arguments.scratch, "bramtok_*.changes"))
     # Every tag shown, info and pedantic ones too; an error or a warning fails.
-    finished = subprocess.run(["lintian", "--pedantic", "--info", "--display-experimental",
-                               "--show-overrides"] + changes, capture_output=True, text=True)
-    print(finished.stdout + finished.stderr)
+    finished, failure = steps.run(["lintian", "--pedantic", "--info", "--display-experimental",
+                                   "--show-overrides"] + changes, "lintian")
     problems = [line for line in finished.stdout.splitlines() if re.match(r"[EW]: ", line)]
-    if finished.returncode != 0 and not problems:
-        problems.append(f"lintian ended with status {finished.returncode}")
-    return problems
+    return problems or failure
 
 
 def start_files_mark_branch_protection():
@@ -371,15 +305,12 @@ def start_files_mark_branch_protection():
 
 def check_hardening(arguments):
     if shutil.which("hardening-check") is None:
-        print("SKIPPED: hardening-check is not installed (devscripts; scripts/install-deps)")
-        return None
+        return steps.skip("hardening-check is not installed (devscripts; scripts/install-deps)")
     bramtok = os.path.join(root(arguments), "usr/bin/bramtok")
     command = ["hardening-check", bramtok]
     if architecture() in ("amd64", "i386") and not start_files_mark_branch_protection():
         command.insert(1, "--nocfprotection")
-    finished = subprocess.run(command, capture_output=True, text=True)
-    print(" ".join(command) + "\n" + finished.stdout + finished.stderr)
-    problems = [] if finished.returncode == 0 else [f"hardening-check: status {finished.returncode}"]
+    finished, problems = steps.run(command, "hardening-check")
     for check in ("Position Independent Executable", "Stack protected", "Fortify Source functions",
                   "Read-only relocations", "Immediate binding"):
         if not re.search(rf"^ {check}: yes", finished.stdout, re.M):
@@ -396,9 +327,7 @@ STEPS = {"build": build, "contents": check_contents, "alternative": check_altern
          "runs": check_runs, "lintian": check_lintian, "hardening": check_hardening}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("step", choices=sorted(STEPS))
+def add_options(parser):
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--from", dest="source_kind", choices=["tarball", "clone"],
@@ -406,22 +335,22 @@ def main():
     parser.add_argument("--nocheck", action="store_true")
     parser.add_argument("--com")
     parser.add_argument("--version")
-    arguments = parser.parse_args()
-    if arguments.step != "build":
-        reason = skip_reason(arguments)
-        if reason:
-            print(reason)
-            return SKIPPED
-        if package_path(arguments) is None:
-            print("no package: the build step failed")
-            return 1
-    problems = STEPS[arguments.step](arguments)
-    if problems is None:
-        return SKIPPED
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+
+
+def ready(arguments):
+    """The steps after the build need its package: skipped when the build
+    skipped, failed when it failed."""
+    if arguments.step == "build":
+        return None
+    reason = skip_reason(arguments)
+    if reason:
+        print(reason)
+        return steps.SKIPPED
+    if package_path(arguments) is None:
+        print("no package: the build step failed")
+        return 1
+    return None
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(steps.main(STEPS, add_options, ready))

@@ -10,7 +10,6 @@ from the unpacked tree under DOSBox, every screen held against bramtok-sim.
 build makes DIR/BRAMTOK.ZIP and unpacks it in DIR/root; the other steps read
 those. Exit status 0 passed, 1 failed, 77 skipped (DOSBox cannot start)."""
 
-import argparse
 import os
 import re
 import shutil
@@ -18,11 +17,11 @@ import subprocess
 import sys
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path[:0] = [TESTS, os.path.join(TESTS, "dos")]
 import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
-
-SKIPPED = 77
+import steps  # noqa: E402
 
 FILES = [
     "APPINFO/BRAMTOK.LSM",
@@ -48,11 +47,10 @@ def root(arguments):
 def build(arguments):
     shutil.rmtree(arguments.scratch, ignore_errors=True)
     os.makedirs(arguments.scratch)
-    finished = subprocess.run([arguments.cmake, f"-DOUTPUT={package_path(arguments)}", "-P",
-                               arguments.script], capture_output=True, text=True)
-    print(finished.stdout + finished.stderr)
-    if finished.returncode != 0:
-        return [f"the package script ended with status {finished.returncode}"]
+    _, problems = steps.run([arguments.cmake, f"-DOUTPUT={package_path(arguments)}", "-P",
+                             arguments.script], "the package script")
+    if problems:
+        return problems
     with zipfile.ZipFile(package_path(arguments)) as package:
         package.extractall(root(arguments))
     return []
@@ -169,17 +167,14 @@ def check_dosbox(arguments):
     try:
         run = dosbox.run(case.dos_case, None, arguments.driver, tree=unpacked)
     except dosbox.DosboxUnavailable as error:
-        print(f"SKIPPED: DOSBox cannot run here: {error}")
-        return None
+        return steps.skip(f"DOSBox cannot run here: {error}")
     return dosbox_test.problems_of(case, run, arguments.sim, text)
 
 
 STEPS = {"build": build, "contents": check_contents, "dosbox": check_dosbox}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("step", choices=sorted(STEPS))
+def add_options(parser):
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--cmake")
@@ -188,14 +183,7 @@ def main():
     parser.add_argument("--com")
     parser.add_argument("--driver")
     parser.add_argument("--sim")
-    arguments = parser.parse_args()
-    problems = STEPS[arguments.step](arguments)
-    if problems is None:
-        return SKIPPED
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(steps.main(STEPS, add_options))

@@ -15,8 +15,11 @@
 #include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 std::string lines(int count) {
   std::string text;
@@ -64,10 +67,6 @@ struct BadInput {
   std::string error;               // standard error, whole
   std::optional<std::string> top;  // the top row at the end, trailing blanks cut
 };
-
-void PrintTo(const BadInput& test, std::ostream* out) {
-  *out << test.name;
-}
 
 std::string trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
@@ -136,6 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
         // No terminal to page on: the text is copied there, and cannot be.
         BadInput{"stdout_to_a_full_disk", stdout_to("/dev/full", lines(30)), false, 0, 1,
                  "bramtok: write error: No space left on device\n", ""}),
-    [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 }  // namespace

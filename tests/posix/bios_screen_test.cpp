@@ -10,8 +10,11 @@
 #include "system/bios.hpp"
 #include "system/posix/screen/cells.hpp"
 #include "system/posix/state.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 using posix::state;
 
@@ -69,12 +72,13 @@ TEST_P(CharacterRun, LeavesTheScreenAsACallForEachCharacter) {
   expect_same_screen(state.screen, by_calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CharacterRun,
-    testing::Values(RunCase{"banner", 24, 0, 78}, RunCase{"over_other_cells", 3, 190, 30},
-                    RunCase{"round_past_the_last_column", 3, 250, 20},
-                    RunCase{"whole_row_and_more", 3, 0, 255}, RunCase{"below_the_screen", 30, 0, 5},
-                    RunCase{"none", 24, 10, 0}),
-    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CharacterRun,
+                         testing::Values(RunCase{"banner", 24, 0, 78},
+                                         RunCase{"over_other_cells", 3, 190, 30},
+                                         RunCase{"round_past_the_last_column", 3, 250, 20},
+                                         RunCase{"whole_row_and_more", 3, 0, 255},
+                                         RunCase{"below_the_screen", 30, 0, 5},
+                                         RunCase{"none", 24, 10, 0}),
+                         table_rows::by_name);
 
 }  // namespace

@@ -21,8 +21,11 @@
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/sim_screens.hpp"
 #include "tests/posix/terminal_settings.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 constexpr int WIDTH = 80;
 // History enough for several pages of `git log`, and a first commit whose
@@ -104,10 +107,6 @@ struct Caller {
   Naming naming;
   std::vector<std::string> arguments;  // after the program's name
 };
-
-void PrintTo(const Caller& caller, std::ostream* out) {
-  *out << caller.name;
-}
 
 // The session that runs the caller with `pager` as its pager: the only
 // pager it can find, bramtok found on PATH as a user's would be.
@@ -204,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Caller{"git_log_with_PAGER", Program::Git, Naming::Pager, PLAIN_LOG},
                     Caller{"man_with_its_pager_option", Program::Man, Naming::Option, PLAIN_MANUAL},
                     Caller{"man_with_PAGER", Program::Man, Naming::Pager, PLAIN_MANUAL}),
-    [](const testing::TestParamInfo<Caller>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 // Ctrl-C at the first banner ends bramtok by the signal below its banner,
 // and the caller with it: git still writing a patch larger than the pipe,
@@ -230,6 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, CtrlCAtTheBanner,
     testing::Values(Caller{"git_log_patches", Program::Git, Naming::GitPager, {"log", "-p"}},
                     Caller{"man", Program::Man, Naming::Option, {"-l", MANUAL}}),
-    [](const testing::TestParamInfo<Caller>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 }  // namespace

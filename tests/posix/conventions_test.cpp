@@ -15,8 +15,11 @@
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/scratch_folder.hpp"
 #include "tests/posix/terminal_settings.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 std::string trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
@@ -32,10 +35,6 @@ struct Lines {
   std::vector<std::string> environment;
   int lines_per_page;
 };
-
-void PrintTo(const Lines& test, std::ostream* out) {
-  *out << test.name;
-}
 
 class PageLength : public testing::TestWithParam<Lines> {};
 
@@ -69,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Lines{"empty", {"LINES="}, 24}, Lines{"zero", {"LINES=0"}, 24},
                     Lines{"negative", {"LINES=-15"}, 24}, Lines{"not_a_number", {"LINES=15x"}, 24},
                     Lines{"spaced", {"LINES= 15"}, 24}),
-    [](const testing::TestParamInfo<Lines>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 // A terminal that reports no size (0 by 0): LINES and COLUMNS where set,
 // else 80 by 24, so that on the commonest terminal no line scrolls away.
@@ -80,10 +79,6 @@ struct UnknownSize {
   int columns;
   int lines_per_page;
 };
-
-void PrintTo(const UnknownSize& test, std::ostream* out) {
-  *out << test.name;
-}
 
 class TerminalOfUnknownSize : public testing::TestWithParam<UnknownSize> {};
 
@@ -113,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UnknownSize{"none_set", {"LINES", "COLUMNS"}, 24, 80, 23},
                     UnknownSize{"lines_and_columns", {"LINES=20", "COLUMNS=100"}, 20, 100, 19},
                     UnknownSize{"lines_not_a_number", {"LINES=x", "COLUMNS"}, 24, 80, 23}),
-    [](const testing::TestParamInfo<UnknownSize>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 TEST(PageWidth, ColumnsNarrowerThanTheTerminalCloseLinesThereAndCutTheBanner) {
   // 30 rows of 60 letters: at 40 columns each is two lines.

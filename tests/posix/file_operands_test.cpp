@@ -20,8 +20,11 @@
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/scratch_folder.hpp"
 #include "tests/posix/terminal_settings.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 // What a person sees at every pause and at the end.
 struct Screen {
@@ -97,10 +100,6 @@ struct Stream {
   int columns = 80;
   std::string standard_input_name = STANDARD_INPUT;  // the name "-" is given by
 };
-
-void PrintTo(const Stream& test, std::ostream* out) {
-  *out << test.name;
-}
 
 class OneStream : public testing::TestWithParam<Stream> {};
 
@@ -180,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {letters(30, 'a'), letters(60, 'A') + "\n", numbered_lines(2, 40)},
                            "",
                            40}),
-    [](const testing::TestParamInfo<Stream>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 // Thousands of names, as a shell's glob gives them, with far fewer
 // descriptors allowed than there are files.
@@ -213,10 +212,6 @@ struct LaterFile {
   const char* reason;  // of the error line, when status is 1
 };
 
-void PrintTo(const LaterFile& test, std::ostream* out) {
-  *out << test.name;
-}
-
 class FileGoneWhilePaging : public testing::TestWithParam<LaterFile> {};
 
 TEST_P(FileGoneWhilePaging, MattersOnlyIfItIsReached) {
@@ -247,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LaterFile{"after_ctrl_z_a_directory", true, true, 0, ""},
                     LaterFile{"reached_removed", false, false, 1, "No such file or directory"},
                     LaterFile{"reached_a_directory", false, true, 1, "Is a directory"}),
-    [](const testing::TestParamInfo<LaterFile>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 // ---------------------------------------------------------------------------
 // A name that cannot be read, wherever it stands, ends the program before
@@ -266,10 +261,6 @@ struct BadName {
   const char* name;
   Bad bad;
 };
-
-void PrintTo(const BadName& test, std::ostream* out) {
-  *out << test.name;
-}
 
 // A socket cannot be opened, not even by root, who may read any file.
 std::string make_socket(const std::string& path) {
@@ -336,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadName{"socket", Bad::Socket},
                     BadName{"dash_with_standard_input_closed", Bad::ClosedStandardInput},
                     BadName{"dash_with_standard_input_a_directory", Bad::DirectoryStandardInput}),
-    [](const testing::TestParamInfo<BadName>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 // ---------------------------------------------------------------------------
 // The command line.

@@ -14,8 +14,11 @@
 #include "tests/posix/expected_rows.hpp"
 #include "tests/posix/shell_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 const std::string BRAMTOK = BRAMTOK_PATH;
 
@@ -27,20 +30,33 @@ std::string text_file(const ShellSession& shell) {
   return path;
 }
 
-// bramtok started on `text` by the shell, stopped with Ctrl-Z at its first
-// pause, and the shell's prompt back.
-bool stopped_at_the_first_pause(ShellSession& shell, const std::string& text) {
-  if (!shell.run(BRAMTOK + " < " + text) || !shell.wait_for_pause(1)) return false;
-  shell.type("\x1a");  // Ctrl-Z
-  return shell.wait_for_stop() && shell.wait_for_prompt();
-}
-
 bool key_wait_mode(const termios& settings) {
   return (settings.c_lflag & (ECHO | ICANON)) == 0;
 }
 
-#define SKIP_WITHOUT_SHELL() \
-  if (!ShellSession::available()) GTEST_SKIP() << "dash is not installed"
+// A shell on a terminal of 25 by 80, its prompt shown, the terminal's
+// settings as the shell keeps them, and a text file to page.
+class JobControl : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ShellSession::available()) GTEST_SKIP() << "dash is not installed";
+    text = text_file(shell);
+    ASSERT_TRUE(shell.wait_for_prompt());
+    found = shell.settings();
+  }
+
+  // bramtok started on the text, stopped with Ctrl-Z at its first pause,
+  // and the shell's prompt back.
+  bool stopped_at_the_first_pause() {
+    if (!shell.run(BRAMTOK + " < " + text) || !shell.wait_for_pause(1)) return false;
+    shell.type("\x1a");  // Ctrl-Z
+    return shell.wait_for_stop() && shell.wait_for_prompt();
+  }
+
+  ShellSession shell{25, 80};
+  std::string text;
+  termios found{};
+};
 
 // From the pause the second page follows with one key, no Enter, and the
 // third page ends the run.
@@ -53,12 +69,7 @@ void page_to_the_end(ShellSession& shell, int pause, int width) {
   ASSERT_TRUE(shell.wait_for_prompt());
 }
 
-TEST(JobControl, StartedInTheBackgroundItTakesTheKeyWaitModeAtFg) {
-  SKIP_WITHOUT_SHELL();
-  ShellSession shell(25, 80);
-  const std::string text = text_file(shell);
-  ASSERT_TRUE(shell.wait_for_prompt());
-  const termios found = shell.settings();
+TEST_F(JobControl, StartedInTheBackgroundItTakesTheKeyWaitModeAtFg) {
   ASSERT_TRUE(shell.run(BRAMTOK + " < " + text + " &"));
   ASSERT_TRUE(shell.wait_for_stop());  // before it changed anything
   expect_same_settings(found, shell.settings());
@@ -71,13 +82,8 @@ TEST(JobControl, StartedInTheBackgroundItTakesTheKeyWaitModeAtFg) {
   expect_same_settings(found, shell.settings());
 }
 
-TEST(JobControl, ContinuedInTheBackgroundItTouchesNothingUntilFg) {
-  SKIP_WITHOUT_SHELL();
-  ShellSession shell(25, 80);
-  const std::string text = text_file(shell);
-  ASSERT_TRUE(shell.wait_for_prompt());
-  const termios found = shell.settings();
-  ASSERT_TRUE(stopped_at_the_first_pause(shell, text));
+TEST_F(JobControl, ContinuedInTheBackgroundItTouchesNothingUntilFg) {
+  ASSERT_TRUE(stopped_at_the_first_pause());
 
   const long switches = shell.program_switches();
   ASSERT_TRUE(shell.run("bg"));
@@ -97,13 +103,8 @@ TEST(JobControl, ContinuedInTheBackgroundItTouchesNothingUntilFg) {
 
 // Ctrl-Z, fg, Ctrl-Z, fg: each stop gives the terminal back as found, each
 // fg takes the key wait again and draws the banner once more.
-TEST(JobControl, TwoStopsInARowEachGiveTheTerminalBack) {
-  SKIP_WITHOUT_SHELL();
-  ShellSession shell(25, 80);
-  const std::string text = text_file(shell);
-  ASSERT_TRUE(shell.wait_for_prompt());
-  const termios found = shell.settings();
-  ASSERT_TRUE(stopped_at_the_first_pause(shell, text));
+TEST_F(JobControl, TwoStopsInARowEachGiveTheTerminalBack) {
+  ASSERT_TRUE(stopped_at_the_first_pause());
   expect_same_settings(found, shell.settings());
 
   ASSERT_TRUE(shell.run("fg"));
@@ -129,18 +130,11 @@ struct SizeChange {
   int columns;
 };
 
-void PrintTo(const SizeChange& test, std::ostream* out) {
-  *out << test.name;
-}
-
-class ResizedWhileStopped : public testing::TestWithParam<SizeChange> {};
+class ResizedWhileStopped : public JobControl, public testing::WithParamInterface<SizeChange> {};
 
 TEST_P(ResizedWhileStopped, TheBannerTakesTheNewBottomRowAtFg) {
-  SKIP_WITHOUT_SHELL();
   const SizeChange& test = GetParam();
-  ShellSession shell(25, 80);
-  const std::string text = text_file(shell);
-  ASSERT_TRUE(stopped_at_the_first_pause(shell, text));
+  ASSERT_TRUE(stopped_at_the_first_pause());
   shell.resize(test.rows, test.columns);  // the shell gets the SIGWINCH
 
   ASSERT_TRUE(shell.run("fg"));
@@ -153,20 +147,17 @@ TEST_P(ResizedWhileStopped, TheBannerTakesTheNewBottomRowAtFg) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizedWhileStopped,
                          testing::Values(SizeChange{"taller", 35, 80},
                                          SizeChange{"narrower", 25, 40}),
-                         [](const testing::TestParamInfo<SizeChange>& info) {
-                           return std::string(info.param.name);
-                         });
+                         table_rows::by_name);
 
 // Stopped at the third banner, resized, continued: the pages after the
 // next pause are counted at the new size, and no line scrolls away unseen.
-TEST(JobControl, ResizedWhileStoppedThePagesAfterAreCountedAtTheNewSize) {
-  SKIP_WITHOUT_SHELL();
+TEST_F(JobControl, ResizedWhileStoppedThePagesAfterAreCountedAtTheNewSize) {
   constexpr int LINES = 150;
-  ShellSession shell(24, 80);
-  const std::string text = shell.path("marked");
-  std::ofstream(text) << marked_lines(LINES);
+  shell.resize(24, 80);  // before bramtok starts: it finds 24 rows
+  const std::string marked = shell.path("marked");
+  std::ofstream(marked) << marked_lines(LINES);
   MarksSeen seen;
-  ASSERT_TRUE(shell.run(BRAMTOK + " < " + text));
+  ASSERT_TRUE(shell.run(BRAMTOK + " < " + marked));
   for (int pause = 1; pause <= 3; ++pause) {
     ASSERT_TRUE(shell.wait_for_pause(pause));
     seen.look_at(shell.screen());
@@ -185,11 +176,8 @@ TEST(JobControl, ResizedWhileStoppedThePagesAfterAreCountedAtTheNewSize) {
   EXPECT_EQ(seen.never_seen(LINES), 0) << shell.dump();
 }
 
-TEST(JobControl, SettingsChangedWhileStoppedAreTheOnesKeptAndRestored) {
-  SKIP_WITHOUT_SHELL();
-  ShellSession shell(25, 80);
-  const std::string text = text_file(shell);
-  ASSERT_TRUE(stopped_at_the_first_pause(shell, text));
+TEST_F(JobControl, SettingsChangedWhileStoppedAreTheOnesKeptAndRestored) {
+  ASSERT_TRUE(stopped_at_the_first_pause());
   ASSERT_TRUE(shell.complete("stty -ixon"));
   const termios changed = shell.settings();
   ASSERT_EQ(changed.c_iflag & IXON, 0u);
@@ -211,19 +199,10 @@ struct IgnoredSignal {
   int signal;
 };
 
-void PrintTo(const IgnoredSignal& test, std::ostream* out) {
-  *out << test.name;
-}
-
-class IgnoredAtStart : public testing::TestWithParam<IgnoredSignal> {};
+class IgnoredAtStart : public JobControl, public testing::WithParamInterface<IgnoredSignal> {};
 
 TEST_P(IgnoredAtStart, StaysIgnored) {
-  SKIP_WITHOUT_SHELL();
   const IgnoredSignal& test = GetParam();
-  ShellSession shell(25, 80);
-  const std::string text = text_file(shell);
-  ASSERT_TRUE(shell.wait_for_prompt());
-  const termios found = shell.settings();
   std::string command = test.launch;
   command.replace(command.find("%s"), 2, BRAMTOK + " < " + text);
   ASSERT_TRUE(shell.run(command));
@@ -239,12 +218,13 @@ TEST_P(IgnoredAtStart, StaysIgnored) {
   expect_same_settings(found, shell.settings());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Launches, IgnoredAtStart,
-    testing::Values(
-        IgnoredSignal{"hang_up_ignored_as_by_nohup", "dash -c 'trap \"\" HUP; exec %s'", SIGHUP},
-        IgnoredSignal{"interrupt_in_a_script_s_background", "dash -c '%s & wait'", SIGINT},
-        IgnoredSignal{"quit_in_a_script_s_background", "dash -c '%s & wait'", SIGQUIT}),
-    [](const testing::TestParamInfo<IgnoredSignal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Launches, IgnoredAtStart,
+                         testing::Values(IgnoredSignal{"hang_up_ignored_as_by_nohup",
+                                                       "dash -c 'trap \"\" HUP; exec %s'", SIGHUP},
+                                         IgnoredSignal{"interrupt_in_a_script_s_background",
+                                                       "dash -c '%s & wait'", SIGINT},
+                                         IgnoredSignal{"quit_in_a_script_s_background",
+                                                       "dash -c '%s & wait'", SIGQUIT}),
+                         table_rows::by_name);
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include "tests/posix/expected_rows.hpp"
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 // The terminal's output as lines: the carriage returns, which the terminal's
 // own LF to CR LF mapping doubles, left out.
@@ -37,10 +40,6 @@ struct PlainText {
   SessionOptions options;
   std::string expected;  // the whole output, as_lines
 };
-
-void PrintTo(const PlainText& test, std::ostream* out) {
-  *out << test.name;
-}
 
 class PlainOutput : public testing::TestWithParam<PlainText> {};
 
@@ -77,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlainText{"banner_cut_at_40_columns",
                               dumb().size(25, 40).paging(numbered_lines(1, 30)),
                               numbered_lines(1, 24) + banner_line(40) + numbered_lines(25, 30)}),
-    [](const testing::TestParamInfo<PlainText>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 // On a terminal of 40 rows the first banner is still in view at the second.
 TEST(PlainTerminal, EachBannerIsARowOfTextAboveTheNextPage) {

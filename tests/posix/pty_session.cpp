@@ -1,10 +1,8 @@
 #include "tests/posix/pty_session.hpp"
-#include "tests/posix/vterm_rows.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -13,10 +11,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,7 +25,6 @@ extern char** environ;
 
 namespace {
 
-constexpr char BANNER_MARK[] = "[ BRAMTOK - press";
 // Only a guard against a hang: every wait ends as soon as its condition holds.
 constexpr auto PATIENCE = std::chrono::seconds(30);
 
@@ -152,17 +147,12 @@ std::string executable(pid_t pid) {
 
 }  // namespace
 
-PtySession::PtySession(const SessionOptions& options) : options_(options) {
-  winsize size{};
-  if (!options.size_unknown) {
-    size.ws_row = static_cast<unsigned short>(options.rows);
-    size.ws_col = static_cast<unsigned short>(options.columns);
-  }
-  int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
-    ADD_FAILURE() << "openpty: " << strerror(errno);
-    return;
-  }
+PtySession::PtySession(const SessionOptions& options)
+    : options_(options), terminal_(options.rows, options.columns) {
+  if (!terminal_.opened()) return;
+  if (options.size_unknown) terminal_.report_no_size();
+  if (!options.answers) terminal_.stop_answering();
+  const int slave = terminal_.program_side();
   if (!options.line_feed_returns) {
     termios settings{};
     tcgetattr(slave, &settings);
@@ -170,7 +160,6 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
     tcsetattr(slave, TCSANOW, &settings);
   }
   tcgetattr(slave, &found_);
-  fcntl(master_, F_SETFL, O_NONBLOCK);
 
   int data = -1;
   switch (options.input) {
@@ -209,21 +198,6 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
   int error_pipe[2];
   int report_pipe[2];
   if (pipe(error_pipe) != 0 || pipe(report_pipe) != 0) ADD_FAILURE() << "pipe";
-
-  vterm_ = vterm_new(options.rows, options.columns);
-  vterm_set_utf8(vterm_, 1);
-  vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
-  static const VTermScreenCallbacks callbacks = [] {
-    VTermScreenCallbacks only_properties{};
-    only_properties.settermprop = [](VTermProp property, VTermValue* value, void* session) {
-      if (property == VTERM_PROP_CURSORVISIBLE)
-        static_cast<PtySession*>(session)->cursor_visible_ = value->boolean != 0;
-      return 1;
-    };
-    return only_properties;
-  }();
-  vterm_screen_set_callbacks(vterm_obtain_screen(vterm_), &callbacks, this);
-  if (options.answers) answer_through(vterm_, &master_);
 
   std::vector<std::string> environment =
       program_environment(options.terminal_type, options.locale, options.environment);
@@ -278,7 +252,7 @@ PtySession::PtySession(const SessionOptions& options) : options_(options) {
     if (write(report, &wait_status, sizeof wait_status) < 0) _exit(1);
     _exit(0);
   }
-  close(slave);
+  terminal_.close_program_side();
   if (out != slave) close(out);
   close(error_pipe[1]);
   close(report_pipe[1]);
@@ -293,15 +267,14 @@ PtySession::~PtySession() {
   // Whatever the program started and left behind: its process group.
   if (program_ > 0 && !options_.caller.empty()) kill(-program_, SIGKILL);
   if (leader_ > 0) waitpid(leader_, nullptr, 0);
-  for (int fd : {master_, data_writer_, data_reader_, error_reader_, report_reader_})
+  for (int fd : {data_writer_, data_reader_, error_reader_, report_reader_})
     if (fd >= 0) close(fd);
-  if (vterm_ != nullptr) vterm_free(vterm_);
   for (const std::string& path : {stdout_path_, data_path_})
     if (!path.empty()) unlink(path.c_str());
 }
 
 void PtySession::type(const std::string& keys) {
-  write_all(master_, keys);
+  terminal_.type(keys);
 }
 
 void PtySession::feed(const std::string& data) {
@@ -319,8 +292,7 @@ void PtySession::signal(int signal) const {
 
 void PtySession::hang_up() {
   pump(0);
-  close(master_);
-  master_ = -1;
+  terminal_.hang_up();
 }
 
 namespace {
@@ -335,47 +307,31 @@ void flow(int master, int action) {
 }  // namespace
 
 void PtySession::stop_output() const {
-  flow(master_, TCOOFF);
+  flow(terminal_.terminal_side(), TCOOFF);
 }
 
 void PtySession::start_output() const {
-  flow(master_, TCOON);
+  flow(terminal_.terminal_side(), TCOON);
 }
 
 void PtySession::resize(int rows, int columns) {
   pump(0);
   options_.rows = rows;
   options_.columns = columns;
-  vterm_set_size(vterm_, rows, columns);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  ioctl(master_, TIOCSWINSZ, &size);
+  terminal_.resize(rows, columns);
 }
 
 // Reads what the terminal shows; the end of the program is told by the
 // session's leader, not by the terminal, which also reports a hang-up for
 // the moment the program has closed and not yet reopened it.
 void PtySession::pump(int timeout_ms) {
-  pollfd watch[2] = {{master_, POLLIN, 0}, {report_reader_, POLLIN, 0}};
+  pollfd watch[2] = {{terminal_.terminal_side(), POLLIN, 0}, {report_reader_, POLLIN, 0}};
   if (poll(watch, ended_ ? 1 : 2, timeout_ms) <= 0) return;
   if (!ended_ && (watch[1].revents & (POLLIN | POLLHUP)) != 0) {
     ended_ = read(report_reader_, &wait_status_, sizeof wait_status_) == sizeof wait_status_;
     if (!ended_) wait_status_ = -1, ended_ = true;
   }
-  char chunk[8192];
-  for (;;) {
-    const ssize_t got = read(master_, chunk, sizeof chunk);
-    if (got <= 0) return;
-    vterm_input_write(vterm_, chunk, static_cast<size_t>(got));
-    output_.append(chunk, static_cast<size_t>(got));
-    std::string window = tail_ + std::string(chunk, static_cast<size_t>(got));
-    for (size_t at = window.find(BANNER_MARK); at != std::string::npos;
-         at = window.find(BANNER_MARK, at + 1))
-      ++pauses_seen_;
-    const size_t keep = sizeof BANNER_MARK - 2;
-    tail_ = window.size() > keep ? window.substr(window.size() - keep) : window;
-  }
+  terminal_.read_output();
 }
 
 template <typename Done>
@@ -474,7 +430,7 @@ bool PtySession::wait_for_data_wait_with_output_queued(int queued) {
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
   while (std::chrono::steady_clock::now() < deadline) {
     int unread = 0;
-    ioctl(master_, FIONREAD, &unread);
+    ioctl(terminal_.terminal_side(), FIONREAD, &unread);
     const auto [number, first_argument] = system_call();
     if (unread >= queued && (number == SYS_poll || (number == SYS_read && first_argument == 3)))
       return true;
@@ -495,7 +451,7 @@ bool PtySession::wait_for_blocked_write() {
 
 bool PtySession::wait_for_pause(int count) {
   const bool paused = wait_until([&] {
-    if (pauses_seen_ < count || !blocked_reading_terminal()) return false;
+    if (pauses_seen() < count || !blocked_reading_terminal()) return false;
     pump(0);
     return true;
   });
@@ -506,7 +462,7 @@ bool PtySession::wait_for_pause(int count) {
 bool PtySession::wait_for_pause_or_end(int count) {
   bool paused = false;
   const bool settled = wait_until([&] {
-    paused = pauses_seen_ >= count && blocked_reading_terminal();
+    paused = pauses_seen() >= count && blocked_reading_terminal();
     return paused || ended_;
   });
   if (!settled) ADD_FAILURE() << "neither pause " << count << " nor an end\n" << dump();
@@ -525,11 +481,7 @@ bool PtySession::answer_key_waits(const std::string& key) {
 }
 
 bool PtySession::wait_for_text(const std::string& text) {
-  const bool found = wait_until([&] {
-    for (int r = 0; r < options_.rows; ++r)
-      if (row(r).find(text) != std::string::npos) return true;
-    return false;
-  });
+  const bool found = wait_until([&] { return terminal_.shows(text); });
   if (!found) ADD_FAILURE() << "never saw \"" << text << "\"\n" << dump();
   return found;
 }
@@ -591,77 +543,14 @@ bool PtySession::wait_for_no_process_left() {
   return false;
 }
 
-std::string PtySession::row(int row) const {
-  return vterm_row_text(vterm_, row, options_.columns);
-}
-
-std::string PtySession::row_attributes(int row) const {
-  std::string text;
-  VTermScreen* screen = vterm_obtain_screen(vterm_);
-  for (int column = 0; column < options_.columns; ++column) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-    if (column != 0) text += ' ';
-    text += cell.attrs.reverse ? "70" : "07";
-  }
-  return text;
-}
-
-namespace {
-
-std::string colour_word(const char* which, const VTermColor& colour) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return "";
-  // Appended to one string: GCC 12's release build takes " " + std::string
-  // for an overlapping copy (-Wrestrict).
-  std::string word = " ";
-  word += which;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return word + std::to_string(colour.indexed.idx);
-  char rgb[16];
-  std::snprintf(rgb, sizeof rgb, "#%02x%02x%02x", colour.rgb.red, colour.rgb.green,
-                colour.rgb.blue);
-  return word + rgb;
-}
-
-}  // namespace
-
-std::string PtySession::rendition_at(int row, int column) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(vterm_obtain_screen(vterm_), VTermPos{row, column}, &cell);
-  std::string words;
-  if (cell.attrs.bold) words += " bold";
-  if (cell.attrs.underline) words += " underline";
-  if (cell.attrs.italic) words += " italic";
-  if (cell.attrs.reverse) words += " reverse";
-  words += colour_word("fg", cell.fg) + colour_word("bg", cell.bg);
-  return words.empty() ? words : words.substr(1);
-}
-
-std::vector<std::string> PtySession::screen() const {
-  std::vector<std::string> rows;
-  for (int r = 0; r < options_.rows; ++r) rows.push_back(row(r));
-  return rows;
-}
-
 void PtySession::shown_by_another_program(const std::string& bytes) {
   pump(0);
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
-}
-
-int PtySession::cursor_row() const {
-  VTermPos position{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-  return position.row;
-}
-
-int PtySession::cursor_column() const {
-  VTermPos position{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-  return position.col;
+  terminal_.show(bytes);
 }
 
 termios PtySession::settings() const {
   termios now{};
-  tcgetattr(master_, &now);
+  tcgetattr(terminal_.terminal_side(), &now);
   return now;
 }
 
@@ -679,13 +568,6 @@ std::string PtySession::stdout_file() const {
 
 std::string PtySession::error_output() {
   return error_text_;
-}
-
-std::string PtySession::dump() const {
-  std::string text = "screen (cursor " + std::to_string(cursor_row()) + "," +
-                     std::to_string(cursor_column()) + "):\n";
-  for (const std::string& line : screen()) text += "|" + line + "|\n";
-  return text;
 }
 
 PlainRun run_plain(const std::vector<std::string>& arguments) {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-struct VTerm;
+#include "tests/posix/vterm_terminal.hpp"
 
 // Where the program's standard input comes from.
 enum class Input {
@@ -182,21 +182,24 @@ class PtySession {
   bool waiting_for_key() const { return blocked_read() == 0; }
   bool has_ended() const { return ended_; }
 
-  std::string row(int row) const;             // the row's cells as UTF-8, blanks as spaces
-  std::string row_attributes(int row) const;  // "07 70 ..." per cell, 70 for reverse video
-  // The cell's rendition as words: "bold", "underline", "italic", "reverse",
-  // "fg1" or "bg4" for a palette colour, "fg#rrggbb" for another; "" by default.
-  std::string rendition_at(int row, int column) const;
-  std::vector<std::string> screen() const;
-  int cursor_row() const;
-  int cursor_column() const;
-  bool cursor_visible() const { return cursor_visible_; }
+  // What the terminal shows.
+  const VtermTerminal& terminal() const { return terminal_; }
+  std::string row(int row) const { return terminal_.row(row); }
+  std::string row_attributes(int row) const { return terminal_.row_attributes(row); }
+  std::string rendition_at(int row, int column) const {
+    return terminal_.rendition_at(row, column);
+  }
+  std::vector<std::string> screen() const { return terminal_.screen(); }
+  int cursor_row() const { return terminal_.cursor_row(); }
+  int cursor_column() const { return terminal_.cursor_column(); }
+  bool cursor_visible() const { return terminal_.cursor_visible(); }
   // What the terminal shows of `bytes` written after the program's, by the
   // shell for instance: they go to the screen the test reads, not to the
   // program.
   void shown_by_another_program(const std::string& bytes);
-  int pauses_seen() const { return pauses_seen_; }
-  const std::string& output() const { return output_; }  // every byte sent to the terminal
+  int pauses_seen() const { return terminal_.pauses_seen(); }
+  // Every byte sent to the terminal.
+  const std::string& output() const { return terminal_.output(); }
 
   termios settings() const;  // the terminal's settings now
   termios found_settings() const { return found_; }
@@ -205,7 +208,7 @@ class PtySession {
   void set_data_nonblocking();
   std::string stdout_file() const;
   std::string error_output();
-  std::string dump() const;
+  std::string dump() const { return terminal_.dump(); }
 
  private:
   void pump(int timeout_ms);
@@ -217,7 +220,7 @@ class PtySession {
   bool wait_until(Done done, int poll_ms = 20);
 
   SessionOptions options_;
-  int master_ = -1;
+  VtermTerminal terminal_;
   int data_writer_ = -1;    // the test's end of the data pipe
   int data_reader_ = -1;    // the program's end, kept to read and set its flags
   int error_reader_ = -1;   // the program's standard error
@@ -226,12 +229,7 @@ class PtySession {
   pid_t program_ = -1;
   mutable pid_t pager_ = -1;  // bramtok: the program, or the process it started as its pager
   termios found_{};
-  VTerm* vterm_ = nullptr;
-  std::string tail_;  // the end of the output, to find banners split between reads
-  std::string output_;
-  int pauses_seen_ = 0;
-  bool cursor_visible_ = true;  // as the terminal's last DECTCEM left it
-  bool ended_ = false;          // the wait status has come
+  bool ended_ = false;  // the wait status has come
   int wait_status_ = 0;
   std::string stdout_path_;
   std::string data_path_;

@@ -1,18 +1,13 @@
 #include "tests/posix/shell_session.hpp"
-#include "tests/posix/vterm_rows.hpp"
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <chrono>
 #include <cstring>
@@ -25,7 +20,6 @@
 namespace {
 
 constexpr char SHELL[] = "/bin/dash";
-constexpr char BANNER_MARK[] = "[ BRAMTOK - press";
 // Only a guard against a hang: every wait ends as soon as its condition holds.
 constexpr auto PATIENCE = std::chrono::seconds(30);
 
@@ -84,25 +78,13 @@ bool ShellSession::available() {
   return access(SHELL, X_OK) == 0;
 }
 
-ShellSession::ShellSession(int rows, int columns) : rows_(rows), columns_(columns) {
+ShellSession::ShellSession(int rows, int columns) : terminal_(rows, columns) {
   std::string directory = testing::TempDir() + "bramtok-shell-XXXXXX";
   if (mkdtemp(directory.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << strerror(errno);
   directory_ = directory;
 
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
-    ADD_FAILURE() << "openpty: " << strerror(errno);
-    return;
-  }
-  fcntl(master_, F_SETFL, O_NONBLOCK);
-  vterm_ = vterm_new(rows, columns);
-  vterm_set_utf8(vterm_, 1);
-  vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
-  answer_through(vterm_, &master_);
-
+  if (!terminal_.opened()) return;
+  const int slave = terminal_.program_side();
   const std::string home = "HOME=" + directory_;
   shell_ = fork();
   if (shell_ == 0) {
@@ -116,7 +98,7 @@ ShellSession::ShellSession(int rows, int columns) : rows_(rows), columns_(column
     execle(SHELL, SHELL, "-i", static_cast<char*>(nullptr), environment);
     _exit(127);
   }
-  close(slave);
+  terminal_.close_program_side();
 }
 
 ShellSession::~ShellSession() {
@@ -125,26 +107,9 @@ ShellSession::~ShellSession() {
     kill(shell_, SIGKILL);
     waitpid(shell_, nullptr, 0);
   }
-  if (master_ >= 0) close(master_);
-  if (vterm_ != nullptr) vterm_free(vterm_);
   if (!directory_.empty()) {
     const std::string remove = "rm -rf '" + directory_ + "'";
     if (system(remove.c_str()) != 0) ADD_FAILURE() << "could not remove " << directory_;
-  }
-}
-
-void ShellSession::type(const std::string& keys) {
-  size_t done = 0;
-  while (done < keys.size()) {
-    const ssize_t written = write(master_, keys.data() + done, keys.size() - done);
-    if (written > 0) {
-      done += static_cast<size_t>(written);
-    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-      ADD_FAILURE() << "typing: " << strerror(errno);
-      return;
-    } else {
-      pump(5);
-    }
   }
 }
 
@@ -162,40 +127,12 @@ bool ShellSession::complete(const std::string& command) {
   return wait_for_text("completed-" + std::to_string(mark)) && wait_for_prompt();
 }
 
-void ShellSession::resize(int rows, int columns) {
-  pump(0);
-  rows_ = rows;
-  columns_ = columns;
-  vterm_set_size(vterm_, rows, columns);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  ioctl(master_, TIOCSWINSZ, &size);
-}
-
-void ShellSession::pump(int timeout_ms) {
-  pollfd watch{master_, POLLIN, 0};
-  if (poll(&watch, 1, timeout_ms) <= 0) return;
-  char chunk[8192];
-  for (;;) {
-    const ssize_t got = read(master_, chunk, sizeof chunk);
-    if (got <= 0) return;
-    vterm_input_write(vterm_, chunk, static_cast<size_t>(got));
-    std::string window = tail_ + std::string(chunk, static_cast<size_t>(got));
-    for (size_t at = window.find(BANNER_MARK); at != std::string::npos;
-         at = window.find(BANNER_MARK, at + 1))
-      ++pauses_seen_;
-    const size_t keep = sizeof BANNER_MARK - 2;
-    tail_ = window.size() > keep ? window.substr(window.size() - keep) : window;
-  }
-}
-
 bool ShellSession::wait_until(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
   while (std::chrono::steady_clock::now() < deadline) {
-    pump(20);
+    terminal_.pump(20);
     if (done()) {
-      pump(0);
+      terminal_.pump(0);
       return true;
     }
   }
@@ -211,7 +148,7 @@ bool ShellSession::wait_for_prompt() {
 bool ShellSession::wait_for_pause(int count) {
   const bool paused = wait_until([&] {
     const pid_t pid = program();
-    return pauses_seen_ >= count && pid > 0 && foreground() == getpgid(pid) &&
+    return pauses_seen() >= count && pid > 0 && foreground() == getpgid(pid) &&
            waits_on_terminal(pid);
   });
   if (!paused) ADD_FAILURE() << "no pause " << count << "\n" << dump();
@@ -223,17 +160,11 @@ bool ShellSession::wait_for_pause_or_end(int count) {
   const bool settled = wait_until([&] {
     const pid_t pid = program();
     paused =
-        pauses_seen_ >= count && pid > 0 && foreground() == getpgid(pid) && waits_on_terminal(pid);
+        pauses_seen() >= count && pid > 0 && foreground() == getpgid(pid) && waits_on_terminal(pid);
     return paused || pid < 0;
   });
   if (!settled) ADD_FAILURE() << "neither pause " << count << " nor an end\n" << dump();
   return paused;
-}
-
-std::vector<std::string> ShellSession::screen() const {
-  std::vector<std::string> rows;
-  for (int r = 0; r < rows_; ++r) rows.push_back(row(r));
-  return rows;
 }
 
 bool ShellSession::wait_for_stop(long switches) {
@@ -252,11 +183,7 @@ bool ShellSession::wait_for_end() {
 }
 
 bool ShellSession::wait_for_text(const std::string& text) {
-  const bool found = wait_until([&] {
-    for (int r = 0; r < rows_; ++r)
-      if (row(r).find(text) != std::string::npos) return true;
-    return false;
-  });
+  const bool found = wait_until([&] { return terminal_.shows(text); });
   if (!found) ADD_FAILURE() << "never saw \"" << text << "\"\n" << dump();
   return found;
 }
@@ -268,7 +195,7 @@ pid_t ShellSession::program() const {
 }
 
 pid_t ShellSession::foreground() const {
-  return tcgetpgrp(master_);
+  return tcgetpgrp(terminal_.terminal_side());
 }
 
 long ShellSession::program_switches() const {
@@ -283,39 +210,8 @@ long ShellSession::program_switches() const {
   return switches;
 }
 
-std::string ShellSession::row(int row) const {
-  return vterm_row_text(vterm_, row, columns_);
-}
-
-bool ShellSession::row_has_reverse_video(int row) const {
-  VTermScreen* screen = vterm_obtain_screen(vterm_);
-  for (int column = 0; column < columns_; ++column) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-    if (cell.attrs.reverse) return true;
-  }
-  return false;
-}
-
-int ShellSession::cursor_row() const {
-  VTermPos position{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-  return position.row;
-}
-
 termios ShellSession::settings() const {
   termios now{};
-  tcgetattr(master_, &now);
+  tcgetattr(terminal_.terminal_side(), &now);
   return now;
-}
-
-std::string ShellSession::dump() const {
-  std::string text = "screen (cursor row " + std::to_string(cursor_row()) + "):\n";
-  // Appended piece by piece: g++ 12 takes "literal" + string for an overlap.
-  for (int r = 0; r < rows_; ++r) {
-    text += '|';
-    text += row(r);
-    text += "|\n";
-  }
-  return text;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct VTerm;
+#include "tests/posix/vterm_terminal.hpp"
 
 class ShellSession {
  public:
@@ -22,13 +22,13 @@ class ShellSession {
   // False where the shell cannot be started; the test then skips.
   static bool available();
 
-  void type(const std::string& keys);
+  void type(const std::string& keys) { terminal_.type(keys); }
   // Types `command` and Enter once the shell waits for a command.
   bool run(const std::string& command);
   // Runs `command` and waits until the shell has done with it.
   bool complete(const std::string& command);
   // The terminal is resized, as a window would be.
-  void resize(int rows, int columns);
+  void resize(int rows, int columns) { terminal_.resize(rows, columns); }
 
   // The shell reads its terminal for the next command.
   bool wait_for_prompt();
@@ -52,27 +52,22 @@ class ShellSession {
   // bramtok's context switches so far: they grow whenever it runs.
   long program_switches() const;
 
-  std::string row(int row) const;
-  std::vector<std::string> screen() const;
-  bool row_has_reverse_video(int row) const;
-  int rows() const { return rows_; }
-  int cursor_row() const;
-  int pauses_seen() const { return pauses_seen_; }
+  // What the terminal shows.
+  const VtermTerminal& terminal() const { return terminal_; }
+  std::string row(int row) const { return terminal_.row(row); }
+  std::vector<std::string> screen() const { return terminal_.screen(); }
+  bool row_has_reverse_video(int row) const { return terminal_.row_has_reverse_video(row); }
+  int rows() const { return terminal_.rows(); }
+  int cursor_row() const { return terminal_.cursor_row(); }
+  int pauses_seen() const { return terminal_.pauses_seen(); }
   termios settings() const;  // the terminal's settings now
-  std::string dump() const;
+  std::string dump() const { return terminal_.dump(); }
   // A file in the session's own directory.
   std::string path(const std::string& name) const { return directory_ + "/" + name; }
 
  private:
-  void pump(int timeout_ms);
-
-  int rows_;
-  int columns_;
-  int master_ = -1;
+  VtermTerminal terminal_;
   pid_t shell_ = -1;
-  VTerm* vterm_ = nullptr;
-  std::string tail_;
-  int pauses_seen_ = 0;
   std::string directory_;
   int commands_completed_ = 0;
 };

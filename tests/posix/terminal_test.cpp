@@ -14,8 +14,11 @@
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/sim_screens.hpp"
 #include "tests/posix/terminal_settings.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 // ---------------------------------------------------------------------------
 // Where the terminal and the DOS console agree, the screens are the same.
@@ -43,10 +46,6 @@ std::string long_lines(int count, int length) {
     text += "\r\n";
   }
   return text;
-}
-
-void PrintTo(const SimCase& test, std::ostream* out) {
-  *out << test.name;
 }
 
 class SameScreenAsDos : public testing::TestWithParam<SimCase> {};
@@ -88,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         SimCase{"lines_wider_than_the_screen", long_lines(30, 50), long_lines(30, 50), 40},
         SimCase{"text_ending_with_the_line_that_fills_the_page", numbered_lines(1, 24, "\n"),
                 numbered_lines(1, 24, "\r\n"), 80}),
-    [](const testing::TestParamInfo<SimCase>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 // ---------------------------------------------------------------------------
 // The banner keeps to the terminal's bottom row and covers no unseen text.
@@ -117,10 +116,6 @@ struct EarlyClose {
   std::string line;   // the bytes of the 24th line; their count closes it early
   std::string shown;  // how the terminal shows them
 };
-
-void PrintTo(const EarlyClose& test, std::ostream* out) {
-  *out << test.name;
-}
 
 class PageFilledMidRow : public testing::TestWithParam<EarlyClose> {};
 
@@ -157,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 26 wide characters and two letters: 80 bytes, 54 cells.
         EarlyClose{"wide_characters", repeated("\xe6\xbc\xa2", 26) + "ab",
                    repeated("\xe6\xbc\xa2", 26) + "ab"}),
-    [](const testing::TestParamInfo<EarlyClose>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 TEST(Resize, TheBannerMovesToTheNewBottomAndLeavesNoCopy) {
   PtySession terminal(SessionOptions().paging(numbered_lines(1, 30, "\n")));
@@ -354,10 +349,6 @@ struct Failure {
   const char* message;
 };
 
-void PrintTo(const Failure& test, std::ostream* out) {
-  *out << test.name;
-}
-
 class FailsAtStart : public testing::TestWithParam<Failure> {};
 
 TEST_P(FailsAtStart, WithOneLineAndStatusOne) {
@@ -381,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "bramtok: cannot read standard input: Is a directory"},
                     Failure{"unreadable_input", SessionOptions().reading(Input::WriteOnly),
                             "bramtok: cannot read standard input: Bad file descriptor"}),
-    [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 // There, Ctrl-C at the banner still ends the program by SIGINT: the
 // terminal's own signal keys would reach jobs of another session.
@@ -546,10 +537,6 @@ struct Rendition {
   std::string shown;  // the rendition of the text on the second and third pages
 };
 
-void PrintTo(const Rendition& test, std::ostream* out) {
-  *out << test.name;
-}
-
 class TextRenditionAfterTheBanner : public testing::TestWithParam<Rendition> {};
 
 TEST_P(TextRenditionAfterTheBanner, IsPutBack) {
@@ -584,6 +571,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "bold fg2 bg#0000ff"},
                     // A private sequence with the same final byte is no rendition.
                     Rendition{"private_sequence_ignored", "\x1b[32m\x1b[>4;1m", "fg2"}),
-    [](const testing::TestParamInfo<Rendition>& info) { return std::string(info.param.name); });
+    table_rows::by_name);
 
 }  // namespace

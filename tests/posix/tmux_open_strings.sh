@@ -7,8 +7,8 @@
 set -eu
 bramtok=$1
 
-tmux_test=strings
-. "$(dirname "$0")/tmux_session.sh"
+terminal_test=strings
+. "$(dirname "$0")/terminal_session.sh"
 
 # Each case: a name and what line 24 ends with, for printf.
 while read -r case_name string; do
@@ -17,10 +17,7 @@ while read -r case_name string; do
     printf "line 24 $string\n"
     seq -f 'line %g' 25 59
   } > "$work/text"
-  # A server of its own for each case: the last case's may still be going
-  # away on its socket, and a client that reaches it sees it exit.
-  socket="$work/tmux-$tmux_test-$case_name"
-  start_window LANG=C.UTF-8 sh -c "'$bramtok < $work/text; sleep 60'"
+  start_terminal LANG=C.UTF-8 sh -c "'$bramtok < $work/text; sleep 60'"
   wait_for 'row 25 | grep -q "BRAMTOK - press any key"'
   row 24 | grep -q "^line 24" || { echo "$case_name: line 24 is not above the first banner"; screen; exit 1; }
   keys " "
@@ -28,7 +25,7 @@ while read -r case_name string; do
   wait_for 'row 25 | grep -q "BRAMTOK - press any key"'
   keys " "
   wait_for 'screen | grep -q "^line 59 *$"'
-  tmux -S "$socket" kill-server
+  end_terminal
 done <<'CASES'
 device_control_string_left_open \033P1$r
 device_control_string_after_bel \033P1$r\007

@@ -5,23 +5,23 @@
 set -eu
 bramtok=$1
 
-tmux_test=rewrap
-. "$(dirname "$0")/tmux_session.sh"
+terminal_test=rewrap
+. "$(dirname "$0")/terminal_session.sh"
 needs dash
 seq 1 60 | sed 's/^/line /' > "$work/text"
 
-start_window dash -i
+start_terminal dash -i
 
 # Reverse video, as capture-pane -e shows it, on no row but the bottom one.
 only_the_bottom_row_in_reverse() {
-  [ -z "$(tmux -S "$socket" capture-pane -p -e | sed '$d' | grep "$(printf '\033')\[7m")" ]
+  [ -z "$(tmux_pane capture-pane -p -e | sed '$d' | grep "$(printf '\033')\[7m")" ]
 }
 
 banner=' -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------'
 keys "$bramtok < $work/text" Enter
 wait_for 'bottom | grep -q "BRAMTOK - press any key to continue"'
 for width in 40 25; do
-  tmux -S "$socket" resize-window -x $width -y 25
+  resize_terminal $width 25
   wait_for "[ \"\$(bottom)\" = \"\$(printf '%s' \"\$banner\" | cut -c1-$width)\" ]"
   wait_for 'only_the_bottom_row_in_reverse'
   [ "$(screen | grep -c BRAMTOK)" -eq 1 ] || { echo "an old banner is left at $width columns"; screen; exit 1; }

@@ -8,8 +8,8 @@
 set -eu
 bramtok=$1
 
-tmux_test=modes
-. "$(dirname "$0")/tmux_session.sh"
+terminal_test=modes
+. "$(dirname "$0")/terminal_session.sh"
 needs dash
 needs bash
 
@@ -27,32 +27,21 @@ expected='0000 00 0 11'
 # What the shell is left with: the flags tmux keeps for the pane, and a paste
 # into cat -v, which shows the bracketing codes if the mode is still on.
 expect_modes_back() {
-  now=$(tmux -S "$socket" display -p "$flags")
+  now=$(tmux_pane display -p "$flags")
   [ "$now" = "$expected" ] || { echo "$case_name: modes left as $now, not $expected"; screen; exit 1; }
-  tmux -S "$socket" set-buffer -b probe "pasted"
+  tmux_pane set-buffer -b probe "pasted"
   keys "clear; cat -v" Enter
   sleep 0.3
-  tmux -S "$socket" paste-buffer -p -b probe
+  tmux_pane paste-buffer -p -b probe
   keys Enter C-d
   wait_for 'screen | grep -q "^pasted"'
   screen | grep -q '\^\[\[200~' && { echo "$case_name: bracketed paste left on"; exit 1; }
   return 0
 }
 
-# The shell's prompt is the last line shown.
-at_prompt() { screen | grep -v '^ *$' | tail -n 1 | grep -q '^\$ *$'; }
-
-# Each window on a server of its own: one just killed may still hold its socket.
-windows=0
-close_window() {
-  tmux -S "$socket" kill-server
-  windows=$((windows + 1))
-  socket="$work/tmux-$tmux_test-$windows"
-}
-
 for shell in "dash -i" "bash --norc --noprofile -i"; do
   case_name="end of the text, $shell"
-  start_window $shell
+  start_terminal $shell
   wait_for 'screen | grep -q "^\\$"'
   keys "$bramtok $work/long" Enter
   wait_for 'bottom | grep -q "BRAMTOK - press any key"'
@@ -60,21 +49,21 @@ for shell in "dash -i" "bash --norc --noprofile -i"; do
   wait_for 'screen | grep -q "^line 40"'
   wait_for at_prompt
   expect_modes_back
-  close_window
+  end_terminal
 
   case_name="Ctrl-C at the banner, $shell"
-  start_window $shell
+  start_terminal $shell
   wait_for 'screen | grep -q "^\\$"'
   keys "$bramtok $work/long" Enter
   wait_for 'bottom | grep -q "BRAMTOK - press any key"'
   keys C-c
   wait_for at_prompt
   expect_modes_back
-  close_window
+  end_terminal
 
   # The text is written, and bramtok waits for more of it, when SIGTERM comes.
   case_name="a signal mid-page, $shell"
-  start_window $shell
+  start_terminal $shell
   wait_for 'screen | grep -q "^\\$"'
   { cat "$work/short"; sleep 60; } > "$work/fifo" &
   writer=$!
@@ -86,6 +75,6 @@ for shell in "dash -i" "bash --norc --noprofile -i"; do
   kill "$writer"
   wait_for at_prompt
   expect_modes_back
-  close_window
+  end_terminal
 done
 echo "tmux text modes: after each way out, in dash and bash, the shell has the usual modes"

@@ -9,8 +9,8 @@
 set -eu
 bramtok=$1
 
-tmux_test=screen
-. "$(dirname "$0")/tmux_session.sh"
+terminal_test=screen
+. "$(dirname "$0")/terminal_session.sh"
 needs dash
 needs bash
 
@@ -55,14 +55,6 @@ LINES
   seq -f 'line %g' 25 30
 } > "$work/questions"
 
-windows=0
-close_window() {
-  tmux -S "$socket" kill-server
-  windows=$((windows + 1))
-  socket="$work/tmux-$tmux_test-$windows"
-}
-at_prompt() { screen | grep -v '^ *$' | tail -n 1 | grep -q '^\$ *$'; }
-
 # Rows `first` to `last` of the screen hold lines `from` on, and nothing more.
 expect_lines() {
   first=$1 last=$2 from=$3
@@ -76,7 +68,7 @@ expect_lines() {
 
 for shell in "dash -i" "bash --norc --noprofile -i"; do
   case_name="screen, $shell"
-  start_window $shell
+  start_terminal $shell
   wait_for at_prompt
   keys "clear; $bramtok $work/screen" Enter
   wait_for 'bottom | grep -q "BRAMTOK - press any key"'
@@ -84,13 +76,13 @@ for shell in "dash -i" "bash --norc --noprofile -i"; do
   keys " "
   wait_for at_prompt
   expect_lines 21 24 25
-  state=$(tmux -S "$socket" display -p '#{alternate_on} #{origin_flag} #{scroll_region_upper}-#{scroll_region_lower}')
+  state=$(tmux_pane display -p '#{alternate_on} #{origin_flag} #{scroll_region_upper}-#{scroll_region_lower}')
   [ "$state" = "0 0 0-24" ] ||
     { echo "$case_name: alternate screen, origin mode, scroll region left as $state"; exit 1; }
-  close_window
+  end_terminal
 
   case_name="questions, $shell"
-  start_window $shell
+  start_terminal $shell
   wait_for at_prompt
   keys "clear; $bramtok $work/questions" Enter
   wait_for 'bottom | grep -q "BRAMTOK - press any key"'
@@ -103,6 +95,6 @@ for shell in "dash -i" "bash --norc --noprofile -i"; do
   keys "echo typed:" Enter
   wait_for 'screen | grep -q "^typed: *$"'
   screen | grep -q '^\$ echo typed: *$' || { echo "$case_name: answers typed at the prompt"; screen; exit 1; }
-  close_window
+  end_terminal
 done
 echo "tmux text screen: every line seen, the screen and the prompt as the shell left them"

@@ -19,6 +19,7 @@
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
 #include "tests/scenarios.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
 
@@ -309,8 +310,6 @@ TEST_P(WaitingScreen, IsThePcsAtEveryWaitAndAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WaitingScreen, testing::ValuesIn(on_a_terminal()),
-                         [](const testing::TestParamInfo<Scenario>& info) {
-                           return info.param.name;
-                         });
+                         table_rows::by_name);
 
 }  // namespace

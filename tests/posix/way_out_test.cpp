@@ -14,8 +14,11 @@
 #include "tests/posix/pty_session.hpp"
 #include "tests/posix/shell_session.hpp"
 #include "tests/posix/terminal_settings.hpp"
+#include "tests/table_rows.hpp"
 
 namespace {
+
+using table_rows::PrintTo;
 
 constexpr char CTRL_S[] = "\x13";
 constexpr char CTRL_Q[] = "\x11";
@@ -56,10 +59,6 @@ struct NewSize {
   int open_file_limit = 0;
 };
 
-void PrintTo(const NewSize& test, std::ostream* out) {
-  *out << test.name;
-}
-
 class ResizedAtTheBanner : public testing::TestWithParam<NewSize> {};
 
 TEST_P(ResizedAtTheBanner, TheNextPagesAreCountedAtTheNewSize) {
@@ -90,9 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizedAtTheBanner,
                                          NewSize{"lower", 20, 80}, NewSize{"narrower", 24, 60},
                                          NewSize{"wider_and_taller", 30, 100},
                                          NewSize{"lower_with_one_descriptor_to_spare", 20, 80, 5}),
-                         [](const testing::TestParamInfo<NewSize>& info) {
-                           return std::string(info.param.name);
-                         });
+                         table_rows::by_name);
 
 // A signal sent while the output is stopped (Ctrl-S): the settings come
 // back at once, and the program does not wait on the terminal to end or
@@ -101,10 +98,6 @@ struct WhileStopped {
   const char* name;
   int signal;
 };
-
-void PrintTo(const WhileStopped& test, std::ostream* out) {
-  *out << test.name;
-}
 
 class SignalWhileOutputStopped : public testing::TestWithParam<WhileStopped> {};
 
@@ -135,9 +128,7 @@ TEST_P(SignalWhileOutputStopped, RestoresTheSettingsWithoutWaitingForTheTerminal
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileOutputStopped,
                          testing::Values(WhileStopped{"sigterm", SIGTERM},
                                          WhileStopped{"sigtstp", SIGTSTP}),
-                         [](const testing::TestParamInfo<WhileStopped>& info) {
-                           return std::string(info.param.name);
-                         });
+                         table_rows::by_name);
 
 // A signal while the output is stopped (Ctrl-S) after text that set bold
 // red and hid the cursor: the program ends at once, and the usual rendition
@@ -280,10 +271,6 @@ struct Farewell {
   Way way;
 };
 
-void PrintTo(const Farewell& test, std::ostream* out) {
-  *out << test.name;
-}
-
 class UsualTerminalAfterwards : public testing::TestWithParam<Farewell> {};
 
 // What the shell writes next shows plainly, in the usual characters, with
@@ -315,8 +302,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, UsualTerminalAfterwards,
                          testing::Values(Farewell{"end_of_the_text", Way::End},
                                          Farewell{"sigterm", Way::Sigterm},
                                          Farewell{"stop", Way::Stop}),
-                         [](const testing::TestParamInfo<Farewell>& info) {
-                           return std::string(info.param.name);
-                         });
+                         table_rows::by_name);
 
 }  // namespace

@@ -1,18 +1,18 @@
 #!/bin/sh
-# bramtok under a real interactive shell in tmux: a page, Ctrl-Z and fg
+# bramtok under a real interactive shell in a terminal: a page, Ctrl-Z and fg
 # through the shell's own job control, then Ctrl-C; the terminal's settings
 # must come back as they were and the shell must see the interrupt. This is
 # what the pseudo-terminal tests cannot show: a real shell's handling of the
-# stop and a second terminal emulator drawing the banner.
+# stop, and in tmux a second terminal emulator drawing the banner.
 set -eu
 bramtok=$1
 
-tmux_test=smoke
-. "$(dirname "$0")/tmux_session.sh"
+terminal_test=smoke
+. "$(dirname "$0")/terminal_session.sh"
 needs bash
 seq 1 60 | sed 's/^/line /' > "$work/text"
 
-start_window bash --norc --noprofile -i
+start_terminal bash --norc --noprofile -i
 
 keys "stty -g > $work/before; $bramtok < $work/text" Enter
 wait_for 'bottom | grep -q "BRAMTOK - press any key"'
@@ -39,4 +39,4 @@ keys "echo status=\$?; stty -g > $work/after" Enter
 wait_for 'screen | grep -q "^status=130"'
 wait_for '[ -s "$work/after" ]'
 cmp -s "$work/before" "$work/after" || { echo "settings after the end differ"; exit 1; }
-echo "tmux smoke: paged, stopped and continued, interrupted; settings as found"
+echo "$terminal_kind smoke: paged, stopped and continued, interrupted; settings as found"

@@ -1,18 +1,18 @@
 #!/bin/sh
 # bramtok started after a prompt that left the cursor mid-row, in a real
-# shell in tmux: the text starts on a fresh row, so its first line of 78
+# shell in a terminal: the text starts on a fresh row, so its first line of 78
 # columns is not wrapped past the count and scrolled away before the banner.
 set -eu
 bramtok=$1
 
-tmux_test=prompt_mid_row
-. "$(dirname "$0")/tmux_session.sh"
+terminal_test=prompt_mid_row
+. "$(dirname "$0")/terminal_session.sh"
 needs dash
 dots=$(printf '%75s' '' | tr ' ' .)
 i=1
 while [ $i -le 30 ]; do printf 'L%02d%s\n' $i "$dots"; i=$((i + 1)); done > "$work/w78"
 
-start_window dash -i
+start_terminal dash -i
 wait_for 'screen | grep -q "^\$ *$"'
 keys "clear; printf abc; $bramtok $work/w78" Enter
 wait_for 'bottom | grep -q "BRAMTOK - press any key"'
@@ -22,4 +22,4 @@ row 24 | grep -q "^L24\.\.\.*$" || { echo "the page's last line is not above the
 keys " "
 wait_for 'screen | grep -q "^L30"'
 wait_for 'bottom | grep -q "^\$ *$"'
-echo "tmux prompt mid-row: the text starts on a fresh row"
+echo "$terminal_kind prompt mid-row: the text starts on a fresh row"

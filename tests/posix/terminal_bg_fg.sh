@@ -5,8 +5,8 @@
 set -eu
 bramtok=$1
 
-tmux_test=bg_fg
-. "$(dirname "$0")/tmux_session.sh"
+terminal_test=bg_fg
+. "$(dirname "$0")/terminal_session.sh"
 seq 1 60 | sed 's/^/line /' > "$work/text"
 
 banners() { screen | grep -c "BRAMTOK - press any key" || true; }
@@ -14,8 +14,7 @@ banners() { screen | grep -c "BRAMTOK - press any key" || true; }
 for shell in bash dash; do
   case_name=$shell
   needs $shell
-  socket="$work/tmux-$tmux_test-$shell"  # a server of its own for each shell
-  if [ $shell = bash ]; then start_window bash --norc --noprofile -i; else start_window dash -i; fi
+  if [ $shell = bash ]; then start_terminal bash --norc --noprofile -i; else start_terminal dash -i; fi
   wait_for 'screen | grep -q "^\$ *$"'
   keys "clear; $bramtok < $work/text" Enter
   wait_for 'bottom | grep -q "BRAMTOK - press any key"'
@@ -33,6 +32,6 @@ for shell in bash dash; do
   wait_for 'screen | grep -q "^line 48 *$"'
   keys C-c
   wait_for 'bottom | grep -q "^\$ *$"'
-  tmux -S "$socket" kill-server
+  end_terminal
 done
-echo "tmux bg and fg: one banner drawn again, in bash and in dash"
+echo "$terminal_kind bg and fg: one banner drawn again, in bash and in dash"
