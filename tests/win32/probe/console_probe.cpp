@@ -1,0 +1,88 @@
+// Runs a command in this console and writes what the console was before and
+// after it to a report: the modes, the code pages, the cursor's size and
+// visibility, the attribute of the next text, and the command's status.
+//   console_probe.exe REPORT [--escapes] COMMAND...
+// --escapes switches on the reading of escape sequences first, so that the
+// command finds it on.
+#include <windows.h>
+
+#include <stdio.h>
+#include <wchar.h>
+
+namespace {
+
+void write_state(FILE* report, const char* when) {
+  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+  const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+  DWORD input_mode = 0, output_mode = 0;
+  GetConsoleMode(input, &input_mode);
+  GetConsoleMode(output, &output_mode);
+  CONSOLE_CURSOR_INFO cursor = {};
+  GetConsoleCursorInfo(output, &cursor);
+  CONSOLE_SCREEN_BUFFER_INFO screen = {};
+  GetConsoleScreenBufferInfo(output, &screen);
+  fprintf(report, "%s: input mode %lx, output mode %lx, code pages %u/%u, cursor %lu %s, attribute %02x\n",
+          when, input_mode, output_mode, GetConsoleCP(), GetConsoleOutputCP(), cursor.dwSize,
+          cursor.bVisible ? "shown" : "hidden", screen.wAttributes);
+  CloseHandle(input);
+  CloseHandle(output);
+}
+
+// The command's Ctrl-C reaches every program of the console: this one waits
+// for the command to end.
+BOOL WINAPI keep_on(DWORD) {
+  return TRUE;
+}
+
+// The command line after the operands this program takes.
+wchar_t* command_after(wchar_t* line, int skipped) {
+  bool quoted = false;
+  for (int operand = 0; operand <= skipped; ++operand) {
+    while (*line == L' ' || *line == L'\t') ++line;
+    for (; *line != 0 && (quoted || (*line != L' ' && *line != L'\t')); ++line)
+      if (*line == L'"') quoted = !quoted;
+  }
+  while (*line == L' ' || *line == L'\t') ++line;
+  return line;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) {
+    fputs("usage: console_probe REPORT [--escapes] COMMAND...\n", stderr);
+    return 2;
+  }
+  FILE* report = _wfopen(argv[1], L"w");
+  if (report == nullptr) return 2;
+  const bool escapes = wcscmp(argv[2], L"--escapes") == 0;
+  if (escapes) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    GetConsoleMode(output, &mode);
+    SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  SetConsoleCtrlHandler(keep_on, TRUE);
+  write_state(report, "before");
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  wchar_t* command = command_after(GetCommandLineW(), escapes ? 2 : 1);
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    fprintf(report, "cannot run the command: error %lu\n", GetLastError());
+    fclose(report);
+    return 2;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  write_state(report, "after");
+  fprintf(report, "status %lx\n", status);
+  fclose(report);
+  return 0;
+}
