@@ -85,6 +85,9 @@ Result open_file(const char* name, Access access) {
 
 Result read_handle(Handle handle, void* buffer, uint16_t count) {
   if (handle == data_number) {
+    // The text so far is shown before a read that may wait, on a pipe or on
+    // typed text.
+    win32::flush_console_text();
     uint8_t* const bytes = static_cast<uint8_t*>(buffer);
     const int32_t got = win32::console.returns_at_lf ? win32::read_data_as_shown(bytes, count)
                                                      : win32::read_data(bytes, count);

@@ -138,7 +138,9 @@ class Pane:
         if os.path.exists(self.status_file):
             os.remove(self.status_file)
         environment = f"WINEPREFIX='{self.prefix}' WINEDEBUG=-all DISPLAY= WAYLAND_DISPLAY="
-        script = (f"cd '{self.scratch}' && export {environment} && {{ {command} ; }}; "
+        # The shell outlives a SIGINT that the terminal sends its group, which
+        # Wine turns into the program's Ctrl-C where its console reads no keys.
+        script = (f"trap : INT; cd '{self.scratch}' && export {environment} && {{ {command} ; }}; "
                   f"echo $? > '{self.status_file}'; exec sleep 3600")
         self.tmux("new-session", "-d", "-s", "run", "-x", str(columns), "-y", str(rows),
                   "sh", "-c", script)
@@ -395,7 +397,7 @@ def case_ctrl_c(pane, paths, where):
         os.close(writer)
     report = console_report(pane)
     check("status" in report, f"the probe's report: {report}")
-    check(report["status"] == f"status {CTRL_C_EXIT:x}", report["status"])
+    check(report["status"] == f"status: {CTRL_C_EXIT:x}", report["status"])
     before = report["before"].split(": ", 1)[1]
     after = report["after"].split(": ", 1)[1]
     check(before == after, f"the console was {before}, and is {after}")

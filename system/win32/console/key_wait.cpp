@@ -10,13 +10,15 @@ namespace win32 {
 namespace {
 
 // FlushConsoleInputBuffer alone leaves keys typed ahead where the console
-// turns typed bytes into events only when input is asked for (Wine's): what
-// is waiting is read as well, without blocking, until nothing is left.
+// turns typed bytes into events only while input is waited for (Wine's):
+// what comes within a moment's wait is read as well, until nothing is left.
+// Nobody types a key for the new page that soon after the banner shows.
+constexpr DWORD TYPE_AHEAD_WAIT_MS = 50;
+
 void throw_away_type_ahead() {
   FlushConsoleInputBuffer(console.input);
   for (;;) {
-    DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(console.input, &waiting) || waiting == 0) return;
+    if (WaitForSingleObject(console.input, TYPE_AHEAD_WAIT_MS) != WAIT_OBJECT_0) return;
     INPUT_RECORD records[16];
     DWORD read = 0;
     if (!ReadConsoleInputW(console.input, records, 16, &read) || read == 0) return;

@@ -1,7 +1,7 @@
 // The text on its way to the console: gathered in a buffer and written in
-// one call when it is full, before the banner, before a key wait and at the
-// end. The Ctrl-C handler runs on a thread of its own: it takes the console
-// from the text, so that nothing is written after it restored the console.
+// one call when it is full, before the next read of the data, before the
+// banner, before a key wait and at the end. The Ctrl-C handler runs on a thread of its own: it
+// takes the console from the text, so that nothing is written after it restored the console.
 #pragma once
 
 #include <stdint.h>

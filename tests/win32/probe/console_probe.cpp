@@ -1,6 +1,7 @@
 // Runs a command in this console and writes what the console was before and
 // after it to a report: the modes, the code pages, the cursor's size and
-// visibility, the attribute of the next text, and the command's status.
+// visibility, the attribute of the next text, the window's size, and the
+// command's status.
 //   console_probe.exe REPORT [--escapes] COMMAND...
 // --escapes switches on the reading of escape sequences first, so that the
 // command finds it on.
@@ -12,12 +13,12 @@
 namespace {
 
 void write_state(FILE* report, const char* when) {
-  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
-  const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+  const HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   DWORD input_mode = 0, output_mode = 0;
   GetConsoleMode(input, &input_mode);
   GetConsoleMode(output, &output_mode);
@@ -25,9 +26,13 @@ void write_state(FILE* report, const char* when) {
   GetConsoleCursorInfo(output, &cursor);
   CONSOLE_SCREEN_BUFFER_INFO screen = {};
   GetConsoleScreenBufferInfo(output, &screen);
-  fprintf(report, "%s: input mode %lx, output mode %lx, code pages %u/%u, cursor %lu %s, attribute %02x\n",
+  fprintf(report,
+          "%s: input mode %lx, output mode %lx, code pages %u/%u, cursor %lu %s, attribute %02x\n",
           when, input_mode, output_mode, GetConsoleCP(), GetConsoleOutputCP(), cursor.dwSize,
           cursor.bVisible ? "shown" : "hidden", screen.wAttributes);
+  const SMALL_RECT& window = screen.srWindow;
+  fprintf(report, "%s window: %d columns, %d rows\n", when, window.Right - window.Left + 1,
+          window.Bottom - window.Top + 1);
   CloseHandle(input);
   CloseHandle(output);
 }
@@ -82,7 +87,7 @@ int wmain(int argc, wchar_t** argv) {
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   write_state(report, "after");
-  fprintf(report, "status %lx\n", status);
+  fprintf(report, "status: %lx\n", status);
   fclose(report);
   return 0;
 }
