@@ -348,14 +348,18 @@ def case_standard_input(pane, paths, how):
 
 
 def case_typed_text(pane, paths):
+    # The console echoes the line, then the pager shows it. Wine's line input
+    # drops a typed Ctrl-Z, which on Windows ends the typed text: the run is
+    # ended by Ctrl-C.
     pane.start(80, 25, f"wine '{paths.exe}'")
     time.sleep(3)
-    pane.literal("typed words")
-    pane.keys("Enter")
-    pane.wait_for("the typed line paged", lambda: [row.rstrip() for row in pane.rows()][:2] ==
-                  ["typed words", "typed words"])
-    pane.keys("C-z", "Enter")
-    check(pane.status() == 0, "status after Ctrl-Z")
+    for words in ("typed words", "more words"):
+        pane.literal(words)
+        pane.keys("Enter")
+        pane.wait_for(f"{words!r} paged",
+                      lambda: [row.rstrip() for row in pane.rows()].count(words) == 2)
+    pane.keys("C-c")
+    check(pane.status() == CTRL_C_SHELL_STATUS, "the status of a run ended by Ctrl-C")
 
 
 def case_copy_through(pane, paths, how):
@@ -404,17 +408,28 @@ def case_ctrl_c(pane, paths, where):
 
 
 def case_resize(pane, paths):
-    # Wine's console sends no window-size event on a resize: the size is read
-    # at each page, as it must be on Windows too, where it need not be sent.
-    write_file(pane, "text.txt", lines("line", 1, 80))
-    pane.start(80, 25, f"wine '{paths.exe}' text.txt")
+    # Wine's console follows neither its terminal's size nor sends a
+    # window-size event: the probe resizes the console through the console
+    # API, as a user resizing the window on Windows does. The size is read at
+    # each page, since a resize need not send an event.
+    shutil.copy(paths.exe, os.path.join(pane.scratch, "bramtok.exe"))
+    write_file(pane, "text.txt", lines("line", 1, 100))
+    pane.start(80, 25, f"wine '{paths.probe}' report.txt --resize 80 20 bramtok.exe text.txt")
     expect_page(pane, 25, 24, 1)
-    pane.resize(80, 20)
+    resize_now = os.path.join(pane.scratch, "resize-now")
+    open(resize_now, "w").close()
+    pane.wait_for("the resize", lambda: not os.path.exists(resize_now))
     time.sleep(1)
-    pane.keys("Space")
-    expect_page(pane, 20, 19, 25 + 24 - 19)
-    pane.keys("Space")
-    expect_page(pane, 20, 19, 25 + 24)
+    # Wine redraws its terminal after the resize only where the cells change:
+    # what was beyond them on a row may stay in the pane.
+    for first in (25, 44):
+        pane.keys("Space")
+        page = [f"line {n}" for n in range(first, first + 19)] + [BANNER]
+        pane.wait_for(f"a page of 19 lines from line {first}",
+                      lambda: all(row.startswith(wanted) for row, wanted in
+                                  zip(pane.rows()[-20:], page)))
+    pane.keys("C-c")
+    check(pane.status() == 0, "the probe's status")
 
 
 CASES = {

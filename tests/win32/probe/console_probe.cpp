@@ -2,9 +2,11 @@
 // after it to a report: the modes, the code pages, the cursor's size and
 // visibility, the attribute of the next text, the window's size, and the
 // command's status.
-//   console_probe.exe REPORT [--escapes] COMMAND...
+//   console_probe.exe REPORT [--escapes] [--resize COLUMNS ROWS] COMMAND...
 // --escapes switches on the reading of escape sequences first, so that the
-// command finds it on.
+// command finds it on. --resize makes the console that size once a file
+// named resize-now appears in the current folder, as a user resizing the
+// window would: Wine's console does not follow its terminal's size.
 #include <windows.h>
 
 #include <stdio.h>
@@ -55,11 +57,31 @@ wchar_t* command_after(wchar_t* line, int skipped) {
   return line;
 }
 
+struct Size {
+  SHORT columns;
+  SHORT rows;
+};
+
+DWORD WINAPI resize_when_asked(void* parameter) {
+  const Size size = *static_cast<Size*>(parameter);
+  while (GetFileAttributesW(L"resize-now") == INVALID_FILE_ATTRIBUTES) Sleep(50);
+  const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+  const SMALL_RECT window = {0, 0, static_cast<SHORT>(size.columns - 1),
+                             static_cast<SHORT>(size.rows - 1)};
+  SetConsoleWindowInfo(output, TRUE, &window);
+  SetConsoleScreenBufferSize(output, COORD{size.columns, size.rows});
+  SetConsoleWindowInfo(output, TRUE, &window);
+  DeleteFileW(L"resize-now");
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    fputs("usage: console_probe REPORT [--escapes] COMMAND...\n", stderr);
+    fputs("usage: console_probe REPORT [--escapes] [--resize COLUMNS ROWS] COMMAND...\n", stderr);
     return 2;
   }
   FILE* report = _wfopen(argv[1], L"w");
@@ -71,12 +93,20 @@ int wmain(int argc, wchar_t** argv) {
     GetConsoleMode(output, &mode);
     SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
+  int skipped = escapes ? 2 : 1;
+  static Size size;
+  if (argc > skipped + 3 && wcscmp(argv[skipped + 1], L"--resize") == 0) {
+    size = Size{static_cast<SHORT>(_wtoi(argv[skipped + 2])),
+                static_cast<SHORT>(_wtoi(argv[skipped + 3]))};
+    skipped += 3;
+    CreateThread(nullptr, 0, resize_when_asked, &size, 0, nullptr);
+  }
   SetConsoleCtrlHandler(keep_on, TRUE);
   write_state(report, "before");
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  wchar_t* command = command_after(GetCommandLineW(), escapes ? 2 : 1);
+  wchar_t* command = command_after(GetCommandLineW(), skipped);
   if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
     fprintf(report, "cannot run the command: error %lu\n", GetLastError());
