@@ -65,9 +65,9 @@ struct Size {
 DWORD WINAPI resize_when_asked(void* parameter) {
   const Size size = *static_cast<Size*>(parameter);
   while (GetFileAttributesW(L"resize-now") == INVALID_FILE_ATTRIBUTES) Sleep(50);
-  const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+  const HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   const SMALL_RECT window = {0, 0, static_cast<SHORT>(size.columns - 1),
                              static_cast<SHORT>(size.rows - 1)};
   SetConsoleWindowInfo(output, TRUE, &window);
