@@ -376,6 +376,14 @@ def case_copy_through(pane, paths, how):
     check(copied == wanted, f"{len(copied)} bytes copied, not the {len(wanted)} given")
 
 
+def case_write_failure(pane, paths):
+    write_file(pane, "text.txt", lines("line", 1, 30))
+    pane.start(80, 25, f"wine '{paths.exe}' text.txt > /dev/full 2> error.txt")
+    check(pane.status() == 1, "status")
+    error = open(os.path.join(pane.scratch, "error.txt"), "rb").read().decode()
+    check(error.count("\n") == 1 and "cannot write" in error, f"standard error: {error!r}")
+
+
 def console_report(pane):
     report = open(os.path.join(pane.scratch, "report.txt")).read().split("\n")
     return {line.split(":")[0]: line for line in report if line}
@@ -455,6 +463,7 @@ CASES = {
     "copy_through_stdin": lambda pane, paths: case_copy_through(pane, paths, "stdin"),
     "copy_through_pipe": lambda pane, paths: case_copy_through(pane, paths, "pipe"),
     "copy_through_two_files": lambda pane, paths: case_copy_through(pane, paths, "two"),
+    "copy_through_write_failure": case_write_failure,
     "ctrl_c_at_the_banner": lambda pane, paths: case_ctrl_c(pane, paths, "banner"),
     "ctrl_c_mid_page": lambda pane, paths: case_ctrl_c(pane, paths, "mid-page"),
     "resize": case_resize,
