@@ -205,6 +205,13 @@ def expect_page(pane, rows, text_rows, first, prefix="line"):
     shown = [row.rstrip() for row in pane.rows()]
     wanted = [f"{prefix} {n}" for n in range(first, first + text_rows)]
     check(shown[:text_rows] == wanted, f"rows {shown[:text_rows]}, not {wanted}")
+    past_type_ahead()
+
+
+def past_type_ahead():
+    """A key sent as soon as the banner shows would be taken for one typed
+    ahead: the key wait throws away what comes within its first 50 ms."""
+    time.sleep(0.3)
 
 
 def expect_banner_cells(pane, rows, columns):
@@ -305,6 +312,7 @@ def case_two_files(pane, paths):
     write_file(pane, "b.txt", lines("b", 1, 20))
     pane.start(80, 25, f"wine '{paths.exe}' a.txt b.txt")
     pane.wait_for("the banner", lambda: banner_shown(pane, 24))
+    past_type_ahead()
     shown = [row.rstrip() for row in pane.rows()]
     check(shown[:24] == [f"a {n}" for n in range(1, 21)] + [f"b {n}" for n in range(1, 5)],
           f"the files as one text: {shown[:24]}")
@@ -436,6 +444,7 @@ def case_resize(pane, paths):
         pane.wait_for(f"a page of 19 lines from line {first}",
                       lambda: all(row.startswith(wanted) for row, wanted in
                                   zip(pane.rows()[-20:], page)))
+        past_type_ahead()
     pane.keys("C-c")
     check(pane.status() == 0, "the probe's status")
 
