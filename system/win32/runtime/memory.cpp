@@ -1,6 +1,6 @@
 // The memory functions the compiler may call for a copy or a fill of its
-// own, which a C runtime would otherwise give. Plain loops: the program
-// copies little.
+// own, which a C runtime would otherwise give; the link leaves out those it
+// does not call. Plain loops: the program copies little.
 #include <stddef.h>
 
 extern "C" {
