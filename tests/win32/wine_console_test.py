@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import time
+import zipfile
 
 BANNER = " -----------[ BRAMTOK - press any key to continue...ctl-c to exit ]-----------"
 # What Windows' own Ctrl-C handling ends a console program with, and the
@@ -543,7 +544,6 @@ def check_resource(arguments):
 
 
 def check_package(arguments):
-    import zipfile
     with zipfile.ZipFile(arguments.zip) as package:
         names = sorted(package.namelist())
         if names != ["LICENSE.txt", "bramtok.exe", "bramtok.txt"]:
