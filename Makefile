@@ -12,9 +12,10 @@ FUZZ_WORKERS ?= 4
 WERROR ?=
 werror_option = $(if $(WERROR),-DBRAMTOK_WERROR=$(WERROR))
 # The tests that build the whole project again (the Debian package, the cross
-# build) make the same thing whatever the build they run from: the main build
-# runs them, the others leave them out.
-no_rebuild_tests = -DBRAMTOK_REBUILD_TESTS=OFF
+# build) make the same thing whatever the build they run from, and so does
+# bramtok.exe, built by MinGW-w64 in a project of its own: the main build runs
+# and makes them, the others leave them out.
+no_rebuild_tests = -DBRAMTOK_REBUILD_TESTS=OFF -DBRAMTOK_BUILD_EXE=OFF
 
 .PHONY: all deps check test asan-test release-test clang-test fuzz-build fuzz-test fuzz format \
 	screenshot clean
@@ -30,7 +31,7 @@ deps:
 # Besides the builds above: a Release build with g++ and a build with clang++,
 # every one of them held to no warnings.
 check: WERROR = ON
-check: deps test package dos-package asan-test release-test clang-test fuzz-test
+check: deps test package dos-package windows-package asan-test release-test clang-test fuzz-test
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
@@ -108,7 +109,7 @@ uninstall:
 	@[ -f $(BUILD)/install_manifest.txt ] || { echo "no make install to undo in $(BUILD)"; exit 1; }
 	xargs -r rm -fv < $(BUILD)/install_manifest.txt
 
-.PHONY: package dos-package
+.PHONY: package dos-package windows-package
 # The Debian package, $(BUILD)/deb/bramtok_<version>_<arch>.deb, made by
 # dpkg-buildpackage from the files git tracks as they are in the tree; its
 # tests run unless DEB_BUILD_OPTIONS has nocheck.
@@ -118,6 +119,10 @@ package:
 # The FreeDOS package, $(BUILD)/BRAMTOK.ZIP.
 dos-package: all
 	cmake --build $(BUILD) --target dos-package
+
+# The Windows package, $(BUILD)/bramtok-<version>-win64.zip.
+windows-package: all
+	cmake --build $(BUILD) --target windows-package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
