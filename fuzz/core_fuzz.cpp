@@ -11,7 +11,7 @@
 #include "fuzz/paging_reference.hpp"
 #include "pager/page_loop.hpp"
 #include "pager/pager_state.hpp"
-#include "system/model/run.hpp"
+#include "sim/run_pager.hpp"
 
 namespace {
 
@@ -294,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   input.config.call_budget = call_bound(input.config);
   watch = Watch{};
   model::Machine machine(input.config);
-  model::run_program(machine, pager::start_up, observe);
+  sim::run_pager_on(machine, observe);
   observe(machine);
   check_run(machine, input);
   return 0;

@@ -29,6 +29,9 @@ SECTIONS
 
 __bss_size = __bss_end - __bss_start;
 
+/* The command tail in the program segment prefix, below the image. */
+psp_command_tail = 0x80;
+
 ASSERT(SIZEOF(.init_array) == 0, "BRAMTOK.COM: static constructors would never run")
 ASSERT(__bss_end + STACK_RESERVE <= 0x10000,
        "BRAMTOK.COM: image, .bss and stack outgrow the 64 KB segment of a .COM")
