@@ -16,7 +16,9 @@ namespace {
 size_t call_bound(const model::MachineConfig& config) {
   const size_t keys =
       config.type_ahead.size() + config.keys.size() + config.keys_during_output.size();
-  return 256 + 4 * (config.data.size() + 2 * keys) + 200 * (config.keys.size() + 1);
+  size_t data = config.data.size();
+  for (const model::DiskFile& file : config.files) data += file.bytes.size() + 1;
+  return 256 + 4 * (data + 2 * keys) + 200 * (config.keys.size() + 1);
 }
 
 [[noreturn]] void differs(const std::string& what) {
