@@ -1,6 +1,7 @@
 #include "fuzz/machine_input.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace fuzz {
 
