@@ -9,11 +9,6 @@ namespace pager {
 
 namespace {
 
-// The operands' text, after the tail's count.
-uint8_t* tail_text() {
-  return dos::command_tail() + 1;
-}
-
 // "BRAMTOK cannot read", the name, then the line's end written over what
 // follows the name in the tail, which nothing reads any more.
 [[noreturn, gnu::cold, gnu::noinline]] void refuse_file(uint8_t* name) {
@@ -29,7 +24,8 @@ uint8_t* tail_text() {
 
 void take_operands() {
   PagerState& state = pager_state;
-  uint8_t* const text = tail_text();
+  // The operands' text, after the tail's count.
+  uint8_t* const text = dos::command_tail() + 1;
   // The text ends at its CR, which DOS puts after it; one put in at the
   // last place taken ends a text too long for the tail, or one without it.
   text[COMMAND_TEXT_MOST] = CR;

@@ -1,6 +1,8 @@
 // The fixed texts the pager shows.
 #pragma once
 
+#include <stdint.h>
+
 namespace pager {
 
 // For DOS display string: ends in '$'.
@@ -12,6 +14,8 @@ inline constexpr char READ_ERROR_MESSAGE[] = "\r\nBRAMTOK cannot read its input.
 // Its start, followed by the name of a file that does not open and the
 // line's end.
 inline constexpr uint16_t CANNOT_READ_LENGTH = 22;
+static_assert(READ_ERROR_MESSAGE[CANNOT_READ_LENGTH - 2] == 'd' &&
+              READ_ERROR_MESSAGE[CANNOT_READ_LENGTH - 1] == ' ');
 
 // For DOS display string on the inherited standard output when asked for;
 // without its '$' on standard error when a switch is refused.
