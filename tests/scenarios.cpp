@@ -618,6 +618,13 @@ std::vector<Scenario> build() {
                                         {"terminate_with_return_code 0", "end status 0"}}));
                    }});
 
+  // Each open reads from the file's start: a file named twice is shown twice.
+  table.push_back({"file_named_twice", with_files("A a", {{"A", "once\r\n"}}), STATUS_0, 0, "", "",
+                   [](const Machine& machine) {
+                     EXPECT_EQ(row(machine.screen(), 0), "once");
+                     EXPECT_EQ(row(machine.screen(), 1), "once");
+                   }});
+
   // Spaces, tabs and runs of them part the names; a tail of nothing else
   // names none, and the run is the run without a command tail, call for call.
   table.push_back({"names_parted_by_spaces_and_tabs",
