@@ -34,12 +34,12 @@ struct DiskFile {
 std::array<uint8_t, dos::COMMAND_TAIL_SIZE> command_tail_for(const std::string& text);
 
 struct MachineConfig {
-  std::string command_tail;  // the text after the program's name, as DOS passes it
-  std::vector<DiskFile> files;
-  std::string data;            // the file on standard input
-  bool stdin_console = false;  // standard input not redirected: the data is typed
-  bool stdout_file = false;    // standard output redirected to a file
-  uint8_t width = 80;          // columns: 40 is mode 1, any other width mode 3
+  std::string command_tail;     // the text after the program's name, as DOS passes it
+  std::vector<DiskFile> files;  // on the current drive
+  std::string data;             // the file on standard input
+  bool stdin_console = false;   // standard input not redirected: the data is typed
+  bool stdout_file = false;     // standard output redirected to a file
+  uint8_t width = 80;           // columns: 40 is mode 1, any other width mode 3
   // The byte at 0040:0084 of the BIOS data area: the rows less one on an EGA
   // or later (24, 27, 42, 49 ...), 0 on an MDA or a CGA. The screen shows that
   // many rows and one, or 25 where the byte is below 24 or FFh.
@@ -157,7 +157,7 @@ class Machine {
   std::vector<std::string> disk_names_;
   std::array<uint8_t, dos::COMMAND_TAIL_SIZE> command_tail_;
   size_t data_read_ = 0;
-  unsigned data_reads_ = 0;   // successful reads of the input file so far
+  unsigned data_reads_ = 0;   // successful reads of the data files so far
   std::string console_line_;  // typed line not yet handed out
   size_t outputs_ = 0;        // display output calls so far
   size_t calls_ = 0;
