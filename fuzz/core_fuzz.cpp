@@ -2,6 +2,7 @@
 // run must end by itself, end the way its input says, show exactly the bytes
 // the paging rules give, and pause in exactly the same way every time.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +12,8 @@
 #include "fuzz/paging_reference.hpp"
 #include "pager/page_loop.hpp"
 #include "pager/pager_state.hpp"
-#include "system/model/run.hpp"
+#include "sim/run_pager.hpp"
+#include "system/model/trace_format.hpp"
 
 namespace {
 
@@ -22,6 +24,13 @@ const std::string BANNER =
 const std::string CONSOLE_TEXT = "\r\nBRAMTOK cannot bind the console...\r\n";
 const std::string READ_TEXT = "\r\nBRAMTOK cannot read its input...\r\n";
 const std::string VERSION_TEXT = "\r\nBRAMTOK requires DOS version 2.0 or greater...\r\n";
+const std::string USAGE_TEXT = "BRAMTOK [FILE]...\r\n";
+const std::string CANNOT_READ = "\r\nBRAMTOK cannot read ";
+// The program's handles a default table leaves for the files named, after
+// the five inherited, the duplicate of standard input and the console's two
+// in place of 0 and 1.
+constexpr size_t HANDLES_FOR_FILES = model::HANDLE_COUNT - 6;
+constexpr size_t TAIL_TAKEN = 125;
 const std::string CLEAR_ROW = "write_char_attr 0 20 07 78";
 constexpr size_t BANNER_COLUMNS = 78;
 constexpr size_t BLOCK = 512;
@@ -65,12 +74,78 @@ std::vector<std::string> banner_calls(uint8_t row) {
   return calls;
 }
 
+// ---- what the command tail asks for ----------------------------------------
+
+// The operands, as the tail's text up to its CR, cut to what the pager
+// takes, parted by spaces, tabs and the other control bytes.
+std::vector<std::string> operands_of(const std::string& tail) {
+  std::vector<std::string> operands;
+  std::string operand;
+  const std::string text = tail.substr(0, std::min(tail.size(), TAIL_TAKEN));
+  for (const char c : text.substr(0, text.find('\r'))) {
+    if (static_cast<unsigned char>(c) > ' ') {
+      operand += c;
+    } else if (!operand.empty()) {
+      operands.push_back(operand);
+      operand.clear();
+    }
+  }
+  if (!operand.empty()) operands.push_back(operand);
+  return operands;
+}
+
+bool same_name(std::string a, std::string b) {
+  for (std::string* name : {&a, &b})
+    for (char& c : *name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return a == b;
+}
+
+// The data the run pages, and how it must fail where it fails on the files.
+struct Source {
+  std::vector<std::string> operands;
+  bool switched = false;
+  std::string text;       // the files named, one after the other, or standard input's
+  bool typed = false;     // some of it comes from the console, so it is not known here
+  size_t reads_of_0 = 1;  // one per file, or standard input's
+  std::string refusal;    // for the first file that cannot open: its line
+};
+
+Source source_of(const model::MachineConfig& config) {
+  Source source;
+  source.operands = operands_of(config.command_tail);
+  source.typed = config.stdin_console;
+  source.text = config.data;
+  if (source.operands.empty()) return source;
+  source.typed = false;
+  source.text.clear();
+  source.reads_of_0 = source.operands.size();
+  for (size_t i = 0; i < source.operands.size(); ++i) {
+    const std::string& name = source.operands[i];
+    if (name[0] == '/') source.switched = true;
+    if (!source.refusal.empty()) continue;
+    const auto file =
+        std::find_if(config.files.begin(), config.files.end(),
+                     [&](const model::DiskFile& f) { return same_name(f.name, name); });
+    const bool console = same_name(name, "CON");
+    if (i >= HANDLES_FOR_FILES || (file == config.files.end() && !console)) {
+      source.refusal = CANNOT_READ + name + "\r\n";
+    } else if (console) {
+      source.typed = true;
+    } else {
+      source.text += file->bytes;
+    }
+  }
+  return source;
+}
+
 // ---- watching the run, call by call ----------------------------------------
 
 struct Watch {
   size_t lines_seen = 0;
   std::string read;  // the bytes the reads handed to the pager, in order
-  bool read_zero = false;
+  size_t reads_of_0 = 0;
+  size_t reads_of_0_due = 1;  // at the end of the input: one per file
+  bool read_zero = false;     // as many reads of 0 bytes as the input's end takes
   bool read_failed = false;
 };
 
@@ -91,7 +166,7 @@ void take_read(const std::string& line) {
   require(placed <= BLOCK, "a read places at most one block");
   const auto* buffer = pager::pager_state.input_buffer;
   watch.read.append(buffer, buffer + placed);
-  if (placed == 0) watch.read_zero = true;
+  if (placed == 0) watch.read_zero = ++watch.reads_of_0 == watch.reads_of_0_due;
 }
 
 void check_cleared_row(const model::Screen& screen) {
@@ -223,8 +298,30 @@ void check_display(const Paging& paging, const fuzz::ExpectedDisplay& expected, 
   require(paging.pauses.size() >= due, "no pause is skipped");
 }
 
+// A switch: the usage, and nothing else, before the console is bound.
+void check_answer(const model::Machine& machine, const fuzz::MachineInput& input,
+                  const Source& source) {
+  const bool asked = source.operands.size() == 1 && source.operands[0] == "/?";
+  const std::vector<std::string>& trace = machine.trace();
+  require(trace.size() >= 2 && trace[1] == (asked ? "display_string " + model::quoted(USAGE_TEXT)
+                                                  : "write_handle 2 " + model::quoted(USAGE_TEXT) +
+                                                        " -> " + std::to_string(USAGE_TEXT.size())),
+          "a switch is answered with the usage, where it is asked for alone on standard output");
+  if (machine.end().kind == EndKind::CtrlC) {
+    require(asked && trace.size() == 3, "only the usage's display string meets a Ctrl-C");
+    return;
+  }
+  require(trace.size() == 4, "the usage and the end, nothing else");
+  require(machine.end() == model::End{EndKind::Status, static_cast<uint8_t>(asked ? 0 : 1)},
+          "status 0 for the usage asked for, 1 for a switch refused");
+  require(machine.stdout_file() == (asked && input.config.stdout_file ? USAGE_TEXT : ""),
+          "the usage asked for follows the standard output");
+  require(machine.handle2_bytes() == (asked ? "" : USAGE_TEXT),
+          "a switch refused gives the usage on standard error");
+}
+
 void check_end(const model::Machine& machine, const fuzz::MachineInput& input,
-               const fuzz::ExpectedDisplay& expected, const Paging& paging) {
+               const fuzz::ExpectedDisplay& expected, const Paging& paging, const Source& source) {
   const model::End end = machine.end();
   if (paging.ctrl_c_handed_over) {
     require(input.config.key_read_passes_ctrl_c,
@@ -244,20 +341,29 @@ void check_end(const model::Machine& machine, const fuzz::MachineInput& input,
             "the pager ends by itself, by Ctrl-C or waiting for a key");
   }
   if (end.kind == EndKind::Status && end.status == 0 && !expected.reaches_end_mark &&
-      !input.config.stdin_console) {
-    require(watch.read == input.config.data, "status 0 at the end: the whole file was read");
+      !source.typed) {
+    require(watch.read == source.text, "status 0 at the end: the whole of every file was read");
   }
   const std::string& message = machine.handle2_bytes();
+  const bool refused = !binding_fault && !source.refusal.empty();
+  if (refused) {
+    require(watch.read.empty() && watch.reads_of_0 == 0,
+            "nothing is read while a file named does not open");
+  }
   if (end == model::End{EndKind::Status, 1}) {
-    require(message == (binding_fault ? CONSOLE_TEXT : READ_TEXT),
-            "a failure says why on standard error");
-    require(binding_fault || watch.read_failed, "status 1 only after a failed binding or read");
+    require(message == (binding_fault ? CONSOLE_TEXT
+                        : refused     ? source.refusal
+                                      : READ_TEXT),
+            "a failure says why on standard error, naming the first file that does not open");
+    require(binding_fault || refused || watch.read_failed,
+            "status 1 only after a failed binding, open or read");
   } else {
     require(message.empty(), "nothing on standard error unless it fails");
   }
 }
 
-void check_run(const model::Machine& machine, const fuzz::MachineInput& input) {
+void check_run(const model::Machine& machine, const fuzz::MachineInput& input,
+               const Source& source) {
   const model::MachineConfig& config = input.config;
   const model::End end = machine.end();
   require(end.kind != EndKind::Running && end.kind != EndKind::CallBudget,
@@ -266,16 +372,17 @@ void check_run(const model::Machine& machine, const fuzz::MachineInput& input) {
     require(fuzz::types_break(config), "a Ctrl-C end only after Ctrl-C or Ctrl-Break was typed");
   }
   if (config.version.major < 2) return check_refusal(machine, input);
+  if (source.switched) return check_answer(machine, input, source);
   require(machine.stdout_file().empty(), "nothing follows a redirected standard output");
-  if (!config.stdin_console) {
-    require(config.data.compare(0, watch.read.size(), watch.read) == 0,
-            "the file is read in order");
+  if (!source.typed) {
+    require(source.text.compare(0, watch.read.size(), watch.read) == 0,
+            "the files are read in order, each from its start");
   }
   const Paging paging =
       read_paging(machine.trace(), start_length(machine.trace()), status_row(machine.screen()));
   const fuzz::ExpectedDisplay expected = fuzz::expected_display(watch.read, config.width);
   check_display(paging, expected, end.kind == EndKind::Status && !paging.ctrl_c_handed_over);
-  check_end(machine, input, expected, paging);
+  check_end(machine, input, expected, paging, source);
 }
 
 // More calls than any correct run can make: start and end, a read and two
@@ -283,7 +390,8 @@ void check_run(const model::Machine& machine, const fuzz::MachineInput& input) {
 size_t call_bound(const model::MachineConfig& config) {
   const size_t keys =
       config.type_ahead.size() + config.keys.size() + config.keys_during_output.size();
-  const size_t input = config.stdin_console ? 2 * keys : config.data.size();
+  size_t input = 2 * keys + config.data.size();
+  for (const model::DiskFile& file : config.files) input += file.bytes.size() + 1;
   return 64 + 4 * input + (2 * BANNER.size() + 12) * (config.keys.size() + 1);
 }
 
@@ -293,9 +401,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzz::MachineInput input = fuzz::decode_machine_input(bytes, size);
   input.config.call_budget = call_bound(input.config);
   watch = Watch{};
+  const Source source = source_of(input.config);
+  watch.reads_of_0_due = source.reads_of_0;
   model::Machine machine(input.config);
-  model::run_program(machine, pager::start_up, observe);
+  sim::run_pager_on(machine, observe);
   observe(machine);
-  check_run(machine, input);
+  check_run(machine, input, source);
   return 0;
 }

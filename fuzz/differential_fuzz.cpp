@@ -7,7 +7,7 @@
 
 #include "fuzz/machine_input.hpp"
 #include "pager/page_loop.hpp"
-#include "system/model/run.hpp"
+#include "sim/run_pager.hpp"
 #include "tests/emulated/com_runner.hpp"
 
 namespace {
@@ -16,7 +16,9 @@ namespace {
 size_t call_bound(const model::MachineConfig& config) {
   const size_t keys =
       config.type_ahead.size() + config.keys.size() + config.keys_during_output.size();
-  return 256 + 4 * (config.data.size() + 2 * keys) + 200 * (config.keys.size() + 1);
+  size_t data = config.data.size();
+  for (const model::DiskFile& file : config.files) data += file.bytes.size() + 1;
+  return 256 + 4 * (data + 2 * keys) + 200 * (config.keys.size() + 1);
 }
 
 [[noreturn]] void differs(const std::string& what) {
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzz::MachineInput input = fuzz::decode_machine_input(bytes, size);
   input.config.call_budget = call_bound(input.config);
   model::Machine linked(input.config);
-  model::run_program(linked, pager::start_up);
+  sim::run_pager_on(linked);
   const emulated::ComRun run = emulated::run_com(image(), input.config);
   if (!run.fault.empty()) differs("the emulated run stopped: " + run.fault);
   const std::string difference = emulated::first_difference(linked.trace(), run.machine.trace());

@@ -1,6 +1,7 @@
 #include "fuzz/machine_input.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace fuzz {
 
@@ -8,6 +9,8 @@ namespace {
 
 constexpr size_t MAX_TYPE_AHEAD = 32;
 constexpr size_t MAX_TIMED = 32;
+constexpr size_t MAX_TAIL = 128;
+constexpr size_t MAX_FILE = 2048;
 
 class Reader {
  public:
@@ -22,6 +25,12 @@ class Reader {
     std::vector<model::Key> keys;
     for (size_t i = 0; i < count && position_ < size_; ++i) keys.push_back(key());
     return keys;
+  }
+  std::string bytes(size_t count) {
+    const size_t start = std::min(position_, size_);
+    const size_t taken = std::min(count, size_ - start);
+    position_ = start + taken;
+    return std::string(bytes_ + start, bytes_ + start + taken);
   }
   std::string rest() {
     const size_t start = std::min(position_, size_);
@@ -58,6 +67,14 @@ MachineInput decode_machine_input(const uint8_t* bytes, size_t size) {
   const uint8_t more = input.switches & SWITCH_MORE ? reader.byte() : 0;
   if (more & MORE_ROWS) config.bios_rows_byte = reader.byte();
   config.key_read_passes_ctrl_c = more & MORE_KEY_READ_PASSES_CTRL_C;
+  if (more & MORE_OPERANDS) {
+    config.command_tail = reader.bytes(reader.byte() % MAX_TAIL);
+    const size_t files = reader.byte() % std::size(DISK_FILE_NAMES);
+    for (size_t i = 0; i < files; ++i) {
+      const size_t file_size = reader.word() % MAX_FILE;
+      config.files.push_back({DISK_FILE_NAMES[i], reader.bytes(file_size)});
+    }
+  }
   config.type_ahead = reader.keys(reader.byte() % MAX_TYPE_AHEAD);
   config.keys = reader.keys(reader.byte());
   const size_t timed = reader.byte() % MAX_TIMED;

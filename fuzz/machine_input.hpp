@@ -8,6 +8,10 @@
 //   more        with SWITCH_MORE, 1 byte: see the MORE_ constants, each
 //               followed by its own fields, in their order:
 //     rows      with MORE_ROWS, 1 byte: the BIOS data area's rows byte
+//     operands  with MORE_OPERANDS: 1 count byte (mod 128), then the
+//               command tail's text; 1 count byte (mod 4) of files on the
+//               drive, named A, B, C and D, then per file its size (2
+//               bytes, little-endian, mod 2048) and its bytes
 //   type-ahead  1 count byte (mod 32), then one byte per key
 //   pressed     1 count byte, then one byte per key
 //   timed       1 count byte (mod 32), then per key: the output number
@@ -34,6 +38,10 @@ inline constexpr uint8_t SWITCH_MORE = 0x80;
 
 inline constexpr uint8_t MORE_ROWS = 0x01;
 inline constexpr uint8_t MORE_KEY_READ_PASSES_CTRL_C = 0x02;
+inline constexpr uint8_t MORE_OPERANDS = 0x04;
+
+// The names the drive's files are given, in their order.
+inline constexpr const char* DISK_FILE_NAMES[] = {"A", "B", "C", "D"};
 
 // The faults that stop the console binding whenever they are on.
 inline constexpr uint8_t BINDING_FAULTS =

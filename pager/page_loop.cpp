@@ -12,9 +12,18 @@ namespace {
 // An error code must never pass for a count.
 uint16_t read_block() {
   const dos::Result read =
-      dos::read_handle(pager_state.input_handle, pager_state.input_buffer, READ_BLOCK_SIZE);
+      dos::read_handle(pager_state.input_handles[0], pager_state.input_buffer, READ_BLOCK_SIZE);
   if (read.carry) fail(READ_ERROR_MESSAGE, sizeof READ_ERROR_MESSAGE - 1);
   return read.value;
+}
+
+// At the end of a file the next one named goes on with the same text.
+bool next_file() {
+  PagerState& state = pager_state;
+  const uint16_t next = state.input_handles[++state.file_index];
+  if (next == 0) return false;
+  state.input_handles[0] = next;
+  return true;
 }
 
 }  // namespace
@@ -22,7 +31,10 @@ uint16_t read_block() {
 void page_loop() {
   for (;;) {
     uint16_t left = read_block();
-    if (left == 0) terminate(0);
+    if (left == 0) {
+      if (!next_file()) terminate(0);
+      continue;
+    }
     // An index into the buffer rather than a pointer: the compiler then sees
     // that reading the block never touches the counters, and may keep them
     // in registers through the block.

@@ -1,3 +1,4 @@
+#include "pager/operands.hpp"
 #include "pager/page_loop.hpp"
 #include "pager/pager_state.hpp"
 #include "pager/screen_size.hpp"
@@ -30,7 +31,7 @@ void open_console(dos::Access access, dos::Handle expected) {
 void bind_console() {
   const dos::Result duplicate = dos::duplicate_handle(dos::STANDARD_INPUT);
   if (duplicate.carry) refuse_console();
-  pager_state.input_handle = duplicate.value;
+  pager_state.input_handles[0] = duplicate.value;
   // A failed close is ignored: the opens that follow decide.
   dos::close_handle(dos::STANDARD_INPUT);
   dos::close_handle(dos::STANDARD_OUTPUT);
@@ -45,17 +46,21 @@ void start_up() {
   pager_state.column = 0;
   if (dos::get_version().major < MIN_DOS_MAJOR) {
     dos::display_string(VERSION_MESSAGE);
-    terminate(1);
+    dos::terminate_with_return_code(1);
+    // Still here: DOS 1, which has no 4Ch.
+    dos::terminate_program();
   }
+  take_operands();
   bind_console();
+  open_files();
   measure_screen();
   page_loop();
 }
 
 void terminate(uint8_t status) {
   dos::terminate_with_return_code(status);
-  // Still here: DOS 1, which has no 4Ch.
-  dos::terminate_program();
+  // Only ever called past the version test.
+  __builtin_unreachable();
 }
 
 void fail(const char* message, uint16_t length) {

@@ -21,7 +21,8 @@ constexpr int STILL_WAITING_EXIT = 3;  // the keys ran out before the program en
 constexpr char USAGE[] =
     "usage: bramtok-sim [--width 40|80] [--rows 25..255] [--dos MAJOR.MINOR] [--stdout-file]\n"
     "                   [--console-input] [--keys KEYS] [--type-ahead KEYS]\n"
-    "                   [--key-read-passes-ctrl-c] [--trace] [FILE]\n";
+    "                   [--key-read-passes-ctrl-c] [--tail TEXT] [--disk NAME=FILE]...\n"
+    "                   [--trace] [FILE]\n";
 
 struct Options {
   model::MachineConfig config;
@@ -63,6 +64,18 @@ bool parse_keys(const std::string& text, std::vector<model::Key>& keys) {
   return true;
 }
 
+// NAME=FILE: FILE's bytes on the simulated drive as NAME.
+bool parse_disk_file(const std::string& text, std::vector<model::DiskFile>& files) {
+  const size_t equals = text.find('=');
+  if (equals == 0 || equals == std::string::npos) return false;
+  std::ifstream in(text.substr(equals + 1), std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  files.push_back({text.substr(0, equals), bytes.str()});
+  return true;
+}
+
 bool parse_version(const std::string& text, dos::Version& version) {
   unsigned major = 0, minor = 0;
   if (std::sscanf(text.c_str(), "%u.%u", &major, &minor) != 2 || major > 255 || minor > 255) {
@@ -97,6 +110,11 @@ bool parse_options(int argc, char** argv, Options& options) {
       if (!parse_version(argv[++i], options.config.version)) return false;
     } else if (option == "--keys" && has_value) {
       if (!parse_keys(argv[++i], options.config.keys)) return false;
+    } else if (option == "--tail" && has_value) {
+      // DOS passes the text after the program's name with its blank.
+      options.config.command_tail = argv[++i];
+    } else if (option == "--disk" && has_value) {
+      if (!parse_disk_file(argv[++i], options.config.files)) return false;
     } else if (option == "--type-ahead" && has_value) {
       if (!parse_keys(argv[++i], options.config.type_ahead)) return false;
     } else if (option.size() > 1 && option[0] == '-') {

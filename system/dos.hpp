@@ -32,6 +32,15 @@ struct Version {
 
 enum class Access : uint8_t { Read = 0, Write = 1 };
 
+// The command tail's room in the program segment prefix, from 80h to FFh.
+inline constexpr uint8_t COMMAND_TAIL_SIZE = 128;
+
+// Not a service: the command tail as DOS leaves it at 80h of the program
+// segment prefix: its length, then the text, then a CR. The program may
+// write over it. A platform that takes its operands in a way of its own
+// leaves it empty.
+uint8_t* command_tail();
+
 // 30h: get DOS version.
 Version get_version();
 

@@ -20,6 +20,8 @@ const std::string BANNER =
 const std::string VERSION_TEXT = "\r\nBRAMTOK requires DOS version 2.0 or greater...\r\n";
 const std::string CONSOLE_TEXT = "\r\nBRAMTOK cannot bind the console...\r\n";
 const std::string READ_TEXT = "\r\nBRAMTOK cannot read its input...\r\n";
+const std::string USAGE_TEXT = "BRAMTOK [FILE]...\r\n";
+const std::string CANNOT_READ = "\r\nBRAMTOK cannot read ";
 
 const End STATUS_0{EndKind::Status, 0};
 const End STATUS_1{EndKind::Status, 1};
@@ -46,6 +48,16 @@ MachineConfig with_data(std::string data, std::vector<model::Key> keys = {}) {
   return config;
 }
 
+// `tail` on the command line, `files` on the drive, and standard input a
+// file that must never be read.
+MachineConfig with_files(std::string tail, std::vector<model::DiskFile> files,
+                         std::vector<model::Key> keys = {}) {
+  MachineConfig config = with_data("standard input, never read\r\n", std::move(keys));
+  config.command_tail = std::move(tail);
+  config.files = std::move(files);
+  return config;
+}
+
 MachineConfig modified(MachineConfig config, const std::function<void(MachineConfig&)>& change) {
   change(config);
   return config;
@@ -65,6 +77,27 @@ void expect_dos1_refusal(const Machine& machine, dos::Version version) {
                               {"terminate_program", "end dos 1 terminate"}}));
   EXPECT_EQ(row(machine.screen(), 1), "BRAMTOK requires DOS version 2.0 or greater...");
   EXPECT_EQ(machine.data_read(), 0u);
+}
+
+// The binding, then an open of each file named, from handle 6 on.
+std::vector<std::string> opens(const std::vector<std::string>& names) {
+  std::vector<std::string> calls;
+  for (size_t i = 0; i < names.size(); ++i) {
+    calls.push_back("open_file " + model::quoted(names[i]) + " 0 -> " + std::to_string(6 + i));
+  }
+  return calls;
+}
+
+std::vector<std::string> start_with_files(const std::vector<std::string>& names) {
+  const std::vector<std::string> start = start_calls();
+  return join({{start.begin(), start.end() - 1}, opens(names), {start.back()}});
+}
+
+// The calls of a run that ends before the console is bound.
+void expect_answer(const Machine& machine, const std::string& call, uint8_t status) {
+  expect_trace(machine,
+               {"get_version -> 5.0", call, "terminate_with_return_code " + std::to_string(status),
+                "end status " + std::to_string(status)});
 }
 
 void expect_unbound(const Machine& machine, const std::vector<std::string>& calls) {
@@ -536,6 +569,164 @@ std::vector<Scenario> build() {
                                      {"terminate_with_return_code 0", "end status 0"}}));
          EXPECT_EQ(machine.screen().bells(), 1u);
        }});
+
+  // ---- file names on the command tail --------------------------------------
+
+  table.push_back({"one_file_named", with_files(" ROAD.TXT", {{"ROAD.TXT", road}}, {' '}), STATUS_0,
+                   1, "", "", [road](const Machine& machine) {
+                     expect_trace(machine,
+                                  join({start_with_files({"ROAD.TXT"}),
+                                        read_call(360, 6),
+                                        output_calls(road.substr(0, 288)),
+                                        pause_calls(' '),
+                                        output_calls(road.substr(288)),
+                                        read_call(0, 6),
+                                        {"terminate_with_return_code 0", "end status 0"}}));
+                     EXPECT_EQ(machine.data_read(), 0u);
+                   }});
+
+  // One text: the second file goes on with the first's line and page, and
+  // the first's last line, which has no line end, with the second's first.
+  table.push_back(
+      {"two_files_as_one_text",
+       with_files("A.TXT b.txt",
+                  {{"a.txt", lines(1, 20) + "half"}, {"B.TXT", "way\r\n" + lines(22, 40)}}, {' '}),
+       STATUS_0, 1, "", "", [](const Machine& machine) {
+         const auto& trace = machine.trace();
+         EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + 9),
+                   start_with_files({"A.TXT", "b.txt"}));
+         std::vector<std::string> reads;
+         for (const std::string& call : trace)
+           if (call.rfind("read_handle", 0) == 0) reads.push_back(call);
+         EXPECT_EQ(reads,
+                   join({read_call(184, 6), read_call(0, 6), read_call(176, 7), read_call(0, 7)}));
+         const model::Screen& paused = machine.pauses()[0].screen;
+         EXPECT_EQ(row(paused, 19), "line 20");
+         EXPECT_EQ(row(paused, 20), "halfway");
+         EXPECT_EQ(row(paused, 23), "line 24");
+         EXPECT_EQ(row(machine.screen(), 23), "line 40");
+         EXPECT_EQ(machine.data_read(), 0u);
+       }});
+
+  table.push_back({"ctrl_z_in_a_file_ends_the_run",
+                   with_files("A B", {{"A", "shown\r\n\x1ahidden"}, {"B", "never read"}}), STATUS_0,
+                   0, "", "", [](const Machine& machine) {
+                     expect_trace(machine,
+                                  join({start_with_files({"A", "B"}),
+                                        read_call(14, 6),
+                                        output_calls("shown\r\n"),
+                                        {"terminate_with_return_code 0", "end status 0"}}));
+                   }});
+
+  // Each open reads from the file's start: a file named twice is shown twice.
+  table.push_back({"file_named_twice", with_files("A a", {{"A", "once\r\n"}}), STATUS_0, 0, "", "",
+                   [](const Machine& machine) {
+                     EXPECT_EQ(row(machine.screen(), 0), "once");
+                     EXPECT_EQ(row(machine.screen(), 1), "once");
+                   }});
+
+  // Spaces, tabs and runs of them part the names; a tail of nothing else
+  // names none, and the run is the run without a command tail, call for call.
+  table.push_back({"names_parted_by_spaces_and_tabs",
+                   with_files("\t A \t\tB  ", {{"A", "a\r\n"}, {"B", "b\r\n"}}), STATUS_0, 0, "",
+                   "", [](const Machine& machine) {
+                     const auto& trace = machine.trace();
+                     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + 9),
+                               start_with_files({"A", "B"}));
+                     EXPECT_EQ(row(machine.screen(), 1), "b");
+                   }});
+  table.push_back({"blank_tail_pages_standard_input",
+                   modified(with_data("text\r\n"),
+                            [](MachineConfig& config) { config.command_tail = " \t  "; }),
+                   STATUS_0, 0, "", "", [](const Machine& machine) {
+                     expect_trace(machine,
+                                  join({start_calls(),
+                                        read_call(6),
+                                        output_calls("text\r\n"),
+                                        read_call(0),
+                                        {"terminate_with_return_code 0", "end status 0"}}));
+                   }});
+
+  // Every file is opened before anything is paged: one that does not open
+  // is named, and nothing is read.
+  table.push_back({"file_that_does_not_open",
+                   with_files(" A.TXT MISSING.TXT B.TXT", {{"A.TXT", "a"}, {"B.TXT", "b"}}),
+                   STATUS_1, 0, "", CANNOT_READ + "MISSING.TXT\r\n", [](const Machine& machine) {
+                     const std::vector<std::string> start = start_calls();
+                     expect_trace(machine,
+                                  join({{start.begin(), start.end() - 1},
+                                        opens({"A.TXT"}),
+                                        {"open_file \"MISSING.TXT\" 0 -> error 2",
+                                         "write_handle 2 " + model::quoted(CANNOT_READ) + " -> 22",
+                                         "write_handle 2 \"MISSING.TXT\\r\\n\" -> 13",
+                                         "terminate_with_return_code 1", "end status 1"}}));
+                     EXPECT_EQ(row(machine.screen(), 1), "BRAMTOK cannot read MISSING.TXT");
+                   }});
+
+  // A default handle table of 20 leaves 14 for the files after the console
+  // binding's: the 15th does not open.
+  {
+    std::vector<model::DiskFile> files;
+    std::string tail;
+    for (char name = 'A'; name <= 'O'; ++name) {
+      files.push_back({std::string(1, name), "x"});
+      tail += std::string(" ") + name;
+    }
+    table.push_back({"more_files_than_handles", with_files(tail, files), STATUS_1, 0, "",
+                     CANNOT_READ + "O\r\n", [](const Machine& machine) {
+                       const auto& trace = machine.trace();
+                       EXPECT_EQ(trace[trace.size() - 5], "open_file \"O\" 0 -> error 4");
+                     }});
+  }
+
+  // DOS keeps 126 bytes of the text; the pager takes 125 of them, and
+  // writes the line end after a name that ends there without leaving them.
+  table.push_back({"name_at_the_end_of_a_full_tail",
+                   with_files(std::string(119, ' ') + "MISSING", {}), STATUS_1, 0, "",
+                   CANNOT_READ + "MISSIN\r\n", nullptr});
+  table.push_back({"name_cut_at_the_end_of_a_full_tail",
+                   with_files(std::string(120, ' ') + "FILEXX", {{"FILEX", "cut\r\n"}}), STATUS_0,
+                   0, "", "", [](const Machine& machine) {
+                     EXPECT_EQ(machine.trace()[6], "open_file \"FILEX\" 0 -> 6");
+                   }});
+
+  // /? alone: the usage on the standard output as it was inherited, before
+  // the console is bound.
+  table.push_back(
+      {"usage_asked_for",
+       modified(with_files(" /?", {}), [](MachineConfig& config) { config.stdout_file = true; }),
+       STATUS_0, 0, USAGE_TEXT, "", [](const Machine& machine) {
+         expect_answer(machine, "display_string " + model::quoted(USAGE_TEXT), 0);
+       }});
+
+  // Any other switch, or /? among other operands: the usage on standard
+  // error, before any file is opened.
+  for (const auto& [name, tail] :
+       std::vector<std::pair<std::string, std::string>>{{"unknown_switch", " /X"},
+                                                        {"lone_slash", " /"},
+                                                        {"usage_among_files", " /? A"},
+                                                        {"switch_after_a_file", " A /?"},
+                                                        {"usage_and_more", " /??"},
+                                                        {"two_switches", "/? /?"}}) {
+    table.push_back({"switch_refused_" + name, with_files(tail, {{"A", "a"}}), STATUS_1, 0, "",
+                     USAGE_TEXT, [](const Machine& machine) {
+                       expect_answer(machine,
+                                     "write_handle 2 " + model::quoted(USAGE_TEXT) + " -> 19", 1);
+                     }});
+  }
+
+  table.push_back({"dos_1_refused_before_the_operands",
+                   modified(with_files(" /?", {}),
+                            [](MachineConfig& config) {
+                              config.version = {1, 0};
+                            }),
+                   {EndKind::TerminateProgram, 0},
+                   0,
+                   "",
+                   "",
+                   [](const Machine& machine) {
+                     expect_dos1_refusal(machine, {1, 0});
+                   }});
 
   return table;
 }

@@ -71,6 +71,20 @@ TEST(SimCli, AKeyEscapeWithoutDigitsIsAUsageError) {
   EXPECT_EQ(run_sim("--keys '\\x2 \\x03'", lines(60)).status, 0);
 }
 
+// The tail names files on the simulated drive; the data file is not read.
+TEST(SimCli, PagesTheFilesTheTailNames) {
+  std::string disk = testing::TempDir() + "sim_cli_disk_XXXXXX";
+  close(mkstemp(disk.data()));
+  std::ofstream(disk, std::ios::binary) << "from the drive\r\n";
+  const Output output = run_sim("--trace --tail ' NOTE.TXT' --disk NOTE.TXT=" + disk, "unread");
+  std::remove(disk.c_str());
+  EXPECT_EQ(output.status, 0);
+  EXPECT_NE(output.text.find("open_file \"NOTE.TXT\" 0 -> 6\n"), std::string::npos);
+  EXPECT_NE(output.text.find("\nfrom the drive "), std::string::npos);
+  EXPECT_EQ(output.text.find("unread"), std::string::npos);
+  EXPECT_EQ(run_sim("--disk NOTE.TXT", "x").status, 2);
+}
+
 TEST(SimCli, ShowsTheRedirectedStdoutAndTheTrace) {
   const Output output = run_sim("--stdout-file --dos 1.0 --trace", "x");
   EXPECT_EQ(output.text.find("get_version -> 1.0\n"), 0u);

@@ -1,5 +1,7 @@
 #include "system/model/machine.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "system/model/trace_format.hpp"
@@ -11,9 +13,20 @@ namespace {
 constexpr uint8_t VIDEO_MODE_40 = 0x01;
 constexpr uint8_t VIDEO_MODE_80 = 0x03;
 
+// DOS takes names in any case.
+bool same_name(const char* asked, const std::string& name) {
+  size_t i = 0;
+  for (; asked[i] != '\0' && i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(asked[i])) !=
+        std::toupper(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
+  }
+  return asked[i] == '\0' && i == name.size();
+}
+
 bool names_console(const char* name) {
-  return (name[0] | 0x20) == 'c' && (name[1] | 0x20) == 'o' && (name[2] | 0x20) == 'n' &&
-         name[3] == '\0';
+  return same_name(name, "CON");
 }
 
 // The rows of the text mode whose BIOS left `byte` at 0040:0084.
@@ -28,6 +41,15 @@ dos::Result lacking(uint8_t function) {
 
 }  // namespace
 
+std::array<uint8_t, dos::COMMAND_TAIL_SIZE> command_tail_for(const std::string& text) {
+  std::array<uint8_t, dos::COMMAND_TAIL_SIZE> tail{};
+  const size_t length = std::min<size_t>(text.size(), dos::COMMAND_TAIL_SIZE - 2);
+  tail[0] = static_cast<uint8_t>(length);
+  std::memcpy(tail.data() + 1, text.data(), length);
+  tail[1 + length] = '\r';
+  return tail;
+}
+
 Machine::Machine(const MachineConfig& config)
     : version_(config.version),
       screen_(config.width, rows_shown(config.bios_rows_byte)),
@@ -37,7 +59,12 @@ Machine::Machine(const MachineConfig& config)
       key_read_passes_ctrl_c_(config.key_read_passes_ctrl_c),
       read_error_after_blocks_(config.read_error_after_blocks),
       call_budget_(config.call_budget),
-      data_(config.data) {
+      contents_{config.data},
+      command_tail_(command_tail_for(config.command_tail)) {
+  for (const DiskFile& file : config.files) {
+    disk_names_.push_back(file.name);
+    contents_.push_back(file.bytes);
+  }
   if (!config.handle0_closed) {
     install(new_file(config.stdin_console ? Device::Console : Device::DataFile), 0);
   }
@@ -50,9 +77,17 @@ Machine::Machine(const MachineConfig& config)
   }
 }
 
-size_t Machine::new_file(Device device) {
-  files_.push_back({device, 0});
+size_t Machine::new_file(Device device, size_t content) {
+  files_.push_back({device, 0, content, 0});
   return files_.size() - 1;
+}
+
+// The content of the disk file named, the first of that name.
+std::optional<size_t> Machine::disk_file(const char* name) const {
+  for (size_t i = 0; i < disk_names_.size(); ++i) {
+    if (same_name(name, disk_names_[i])) return i + 1;
+  }
+  return std::nullopt;
 }
 
 dos::Handle Machine::install(size_t file, dos::Handle handle) {
@@ -168,12 +203,16 @@ dos::Result Machine::open_file(const char* name, dos::Access access) {
   dos::Result result = lacking(0x3D);
   if (!dos1()) {
     const auto free = lowest_free_handle();
-    if (!names_console(name) || console_missing_) {
+    const bool console = names_console(name) && !console_missing_;
+    const auto content = disk_file(name);
+    if (!console && !content) {
       result = {dos::ERROR_FILE_NOT_FOUND, true};
     } else if (!free) {
       result = {dos::ERROR_TOO_MANY_OPEN_FILES, true};
-    } else {
+    } else if (console) {
       result = {install(new_file(Device::Console), *free), false};
+    } else {
+      result = {install(new_file(Device::DataFile, *content), *free), false};
     }
   }
   trace_.push_back("open_file " + quoted(name) + " " +
@@ -197,7 +236,7 @@ dos::Result Machine::read_handle(dos::Handle handle, uint8_t* buffer, uint16_t c
     } else if (read_error_after_blocks_ && data_reads_ >= *read_error_after_blocks_) {
       result = {ERROR_READ_FAULT, true};
     } else {
-      result = {read_data(buffer, count), false};
+      result = {read_data(files_[*file], buffer, count), false};
     }
   }
   if (ended()) return {};
@@ -205,10 +244,12 @@ dos::Result Machine::read_handle(dos::Handle handle, uint8_t* buffer, uint16_t c
   return result;
 }
 
-uint16_t Machine::read_data(uint8_t* buffer, uint16_t count) {
-  const size_t placed = std::min<size_t>(count, data_.size() - data_position_);
-  std::memcpy(buffer, data_.data() + data_position_, placed);
-  data_position_ += placed;
+uint16_t Machine::read_data(OpenFile& file, uint8_t* buffer, uint16_t count) {
+  const std::string& content = contents_[file.content];
+  const size_t placed = std::min<size_t>(count, content.size() - file.position);
+  std::memcpy(buffer, content.data() + file.position, placed);
+  file.position += placed;
+  if (file.content == 0) data_read_ += placed;
   ++data_reads_;
   return static_cast<uint16_t>(placed);
 }
@@ -286,7 +327,7 @@ uint8_t Machine::flush_and_read_key() {
   } else if (file && files_[*file].device == Device::DataFile) {
     // An unbound standard input takes its "key" from the data.
     uint8_t byte = 0x1A;
-    key = read_data(&byte, 1) ? byte : 0x1A;
+    key = read_data(files_[*file], &byte, 1) ? byte : 0x1A;
   }
   trace_[line] += " -> " + hex(key);
   return key;

@@ -23,11 +23,23 @@ inline constexpr size_t HANDLE_COUNT = 20;
 inline constexpr uint16_t ERROR_ACCESS_DENIED = 0x05;
 inline constexpr uint16_t ERROR_READ_FAULT = 0x1E;
 
+// A file on the current drive, which the program may open by its name.
+struct DiskFile {
+  std::string name;  // found whatever the case of the name asked for
+  std::string bytes;
+};
+
+// The program segment prefix's command tail for `text`, as DOS leaves it at
+// 80h: the length, the text, a CR; at most 126 bytes of the text are kept.
+std::array<uint8_t, dos::COMMAND_TAIL_SIZE> command_tail_for(const std::string& text);
+
 struct MachineConfig {
-  std::string data;            // the file on standard input
-  bool stdin_console = false;  // standard input not redirected: the data is typed
-  bool stdout_file = false;    // standard output redirected to a file
-  uint8_t width = 80;          // columns: 40 is mode 1, any other width mode 3
+  std::string command_tail;     // the text after the program's name, as DOS passes it
+  std::vector<DiskFile> files;  // on the current drive
+  std::string data;             // the file on standard input
+  bool stdin_console = false;   // standard input not redirected: the data is typed
+  bool stdout_file = false;     // standard output redirected to a file
+  uint8_t width = 80;           // columns: 40 is mode 1, any other width mode 3
   // The byte at 0040:0084 of the BIOS data area: the rows less one on an EGA
   // or later (24, 27, 42, 49 ...), 0 on an MDA or a CGA. The screen shows that
   // many rows and one, or 25 where the byte is below 24 or FFh.
@@ -83,6 +95,8 @@ class Machine {
   dos::Result write_handle(dos::Handle handle, const uint8_t* data, uint16_t count);
   void display_output(uint8_t byte);
   uint8_t flush_and_read_key();
+  // Not a call: the prefix's command tail, which the program may write over.
+  uint8_t* command_tail() { return command_tail_.data(); }
 
   // BIOS video services.
   bios::VideoMode get_video_mode();
@@ -100,13 +114,16 @@ class Machine {
   const std::vector<std::string>& trace() const { return trace_; }
   const std::string& stdout_file() const { return stdout_file_; }
   const std::string& handle2_bytes() const { return handle2_bytes_; }
-  size_t data_read() const { return data_position_; }
+  // Bytes of standard input's file read so far.
+  size_t data_read() const { return data_read_; }
 
  private:
   enum class Device : uint8_t { Console, DataFile, StdoutFile, Aux, Printer };
   struct OpenFile {  // what a handle refers to; duplicates share one
     Device device;
     unsigned users;
+    size_t content = 0;   // a data file's bytes: 0 standard input's, then the disk's in order
+    size_t position = 0;  // shared by every handle on it
   };
 
   bool dos1() const { return version_.major < 2; }
@@ -116,12 +133,13 @@ class Machine {
   std::optional<size_t> file_of(dos::Handle handle) const;
   std::optional<dos::Handle> lowest_free_handle() const;
   dos::Handle install(size_t file, dos::Handle handle);
-  size_t new_file(Device device);
+  size_t new_file(Device device, size_t content = 0);
+  std::optional<size_t> disk_file(const char* name) const;
   void output_to(dos::Handle handle, uint8_t byte);
   bool check_break();
   void end_by_break();
   std::optional<Key> read_key_or_end(bool passing_ctrl_c = false);
-  uint16_t read_data(uint8_t* buffer, uint16_t count);
+  uint16_t read_data(OpenFile& file, uint8_t* buffer, uint16_t count);
   uint16_t read_console_line(uint8_t* buffer, uint16_t count);
 
   dos::Version version_;
@@ -135,9 +153,11 @@ class Machine {
 
   std::vector<OpenFile> files_;                                // DOS's open file table
   std::array<std::optional<size_t>, HANDLE_COUNT> handles_{};  // the program's handles
-  std::string data_;                                           // the input file
-  size_t data_position_ = 0;                                   // shared by every handle on it
-  unsigned data_reads_ = 0;   // successful reads of the input file so far
+  std::vector<std::string> contents_;  // standard input's file, then the disk's
+  std::vector<std::string> disk_names_;
+  std::array<uint8_t, dos::COMMAND_TAIL_SIZE> command_tail_;
+  size_t data_read_ = 0;
+  unsigned data_reads_ = 0;   // successful reads of the data files so far
   std::string console_line_;  // typed line not yet handed out
   size_t outputs_ = 0;        // display output calls so far
   size_t calls_ = 0;

@@ -90,6 +90,10 @@ void display_output_run(const uint8_t* bytes, uint16_t count) {
 uint8_t flush_and_read_key() {
   return after(machine().flush_and_read_key());
 }
+// Memory, not a call: nothing in the trace.
+uint8_t* command_tail() {
+  return machine().command_tail();
+}
 
 }  // namespace dos
 

@@ -6,6 +6,8 @@ ENTRY(_start)
 
 /* Room left below the top of the segment for the stack. */
 STACK_RESERVE = 0x400;
+/* The most BRAMTOK.COM may take on a disk. */
+IMAGE_LIMIT = 1280;
 
 SECTIONS
 {
@@ -18,6 +20,7 @@ SECTIONS
   .data : { *(.data .data.* .data.rel.ro*) }
   /* Nothing runs static constructors here. */
   .init_array : { *(.init_array* .ctors*) }
+  __image_end = .;
   .bss (NOLOAD) : {
     __bss_start = .;
     *(.bss .bss.*)
@@ -29,6 +32,10 @@ SECTIONS
 
 __bss_size = __bss_end - __bss_start;
 
+/* The command tail in the program segment prefix, below the image. */
+psp_command_tail = 0x80;
+
+ASSERT(__image_end - 0x100 <= IMAGE_LIMIT, "BRAMTOK.COM: the image outgrows IMAGE_LIMIT")
 ASSERT(SIZEOF(.init_array) == 0, "BRAMTOK.COM: static constructors would never run")
 ASSERT(__bss_end + STACK_RESERVE <= 0x10000,
        "BRAMTOK.COM: image, .bss and stack outgrow the 64 KB segment of a .COM")

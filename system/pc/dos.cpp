@@ -27,6 +27,14 @@ template <Changes changes = Changes::Nothing>
 
 }  // namespace
 
+// Placed at 80h by the linker script: the program segment prefix lies below
+// the image in the one segment.
+extern "C" uint8_t psp_command_tail[COMMAND_TAIL_SIZE];
+
+uint8_t* command_tail() {
+  return psp_command_tail;
+}
+
 Version get_version() {
   // DOS 2 and later answer in BX and CX too; DOS 1 lacks the call and
   // answers AL = 0.

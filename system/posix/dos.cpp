@@ -61,6 +61,13 @@ void display_string(const char* text) {
   write_handle(STANDARD_OUTPUT, text, static_cast<uint16_t>(length));
 }
 
+// The files named on the command line are the layer's own (main.cpp): the
+// pager is given none.
+uint8_t* command_tail() {
+  static uint8_t empty[COMMAND_TAIL_SIZE] = {0, '\r'};
+  return empty;
+}
+
 void terminate_with_return_code(uint8_t status) {
   posix::send_held_character();
   posix::end_program(status);

@@ -85,6 +85,8 @@ class Case:
     save_font: bool = False  # the video BIOS's 8x16 font to FONT.BIN
     program: str = "BRAMTOK.COM"  # the path on drive C that the driver runs
     input_file: str = None  # or standard input from this file already on drive C
+    tail: str = ""  # the program's command tail, the text after its name
+    files: dict = dataclasses.field(default_factory=dict)  # name -> bytes laid on drive C
 
 
 def key_words(keys):
@@ -102,6 +104,7 @@ def case_file(case):
         + struct.pack("<H", len(case.keys))
         + key_words(case.keys)
         + asciiz(case.program)
+        + asciiz(case.tail)
         + asciiz("IN.TXT" if case.input is not None else case.input_file or "")
         + asciiz("OUT.TXT" if case.redirect_output else "")
         + asciiz("RESULT.BIN")
@@ -154,6 +157,9 @@ def run(case, program, driver, dosbox="dosbox", timeout=120, tree=None):
         if case.input is not None:
             with open(os.path.join(drive, "IN.TXT"), "wb") as file:
                 file.write(case.input)
+        for name, data in case.files.items():
+            with open(os.path.join(drive, name), "wb") as file:
+                file.write(data)
         commands = []
         if case.dos_version:
             commands.append(f"ver set {case.dos_version}")

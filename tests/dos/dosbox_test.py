@@ -120,6 +120,28 @@ class Case:
         self.as_dosbox_shows = as_dosbox_shows
 
 
+def file_cases():
+    """BRAMTOK FILE..., with the keyboard as standard input, which is not read:
+    the driver would type Enter and Ctrl-Z into a line read of the console."""
+    files = {"FIRST.TXT": numbered_lines(20), "SECOND.TXT": numbered_lines(20, first=21)}
+
+    def named(tail, keys=b"", redirect_output=False, checks=()):
+        options = ["--console-input", "--tail", tail, "--keys", keys.decode()]
+        if redirect_output:
+            options.append("--stdout-file")
+        return Case(dosbox.Case(keys=keys, tail=tail, files=files,
+                                redirect_output=redirect_output), options, checks)
+
+    return {
+        "file_named": named(" FIRST.TXT", checks=[exit_code_is(0)]),
+        "two_files_named": named(" FIRST.TXT second.txt", keys=b" ", checks=[exit_code_is(0)]),
+        "file_missing": named(" FIRST.TXT MISSING.TXT", checks=[exit_code_is(1)]),
+        "usage_to_redirected_stdout": named(
+            " /?", redirect_output=True,
+            checks=[exit_code_is(0), output_file_is(b"BRAMTOK [FILE]...\r\n")]),
+    }
+
+
 def exit_code_is(code):
     def check(run):
         return [] if run.exit_code == code else [f"exit code {run.exit_code}, expected {code}"]
@@ -190,17 +212,27 @@ CASES = {
     "type_ahead_thrown_away": Case(
         dosbox.Case(input=numbered_lines(30), keys=b" ", type_ahead=b"xyz"),
         ["--keys", " ", "--type-ahead", "xyz"], [exit_code_is(0), type_ahead_thrown_away]),
+    **file_cases(),
 }
 
 
-def sim_blocks(sim, options, data):
-    if data is None:  # typed: the keys are the data
-        finished = subprocess.run([sim, *options], stdin=subprocess.DEVNULL, capture_output=True)
-    else:
-        with tempfile.NamedTemporaryFile(suffix=".txt") as text:
-            text.write(data)
-            text.flush()
-            finished = subprocess.run([sim, *options, text.name], capture_output=True)
+def sim_blocks(sim, options, data, files=None):
+    """bramtok-sim's screens paging `data`, with `files` (name -> bytes) on its
+    drive."""
+    with tempfile.TemporaryDirectory(prefix="bramtok-sim-") as folder:
+        for name, bytes_ in (files or {}).items():
+            path = os.path.join(folder, name)
+            with open(path, "wb") as file:
+                file.write(bytes_)
+            options = [*options, "--disk", f"{name}={path}"]
+        if data is None:  # typed: the keys are the data
+            finished = subprocess.run([sim, *options], stdin=subprocess.DEVNULL,
+                                      capture_output=True)
+        else:
+            text = os.path.join(folder, "standard-input")
+            with open(text, "wb") as file:
+                file.write(data)
+            finished = subprocess.run([sim, *options, text], capture_output=True)
     blocks, tail = screen_text.parse_sim(finished.stdout.decode("utf-8"))
     return blocks, tail
 
@@ -208,10 +240,10 @@ def sim_blocks(sim, options, data):
 def run_case(name, arguments):
     case = CASES[name]
     run = dosbox.run(case.dos_case, arguments.com, arguments.driver)
-    return problems_of(case, run, arguments.sim, case.dos_case.input)
+    return problems_of(case, run, arguments.sim, case.dos_case.input, case.dos_case.files)
 
 
-def problems_of(case, run, sim, data):
+def problems_of(case, run, sim, data, files=None):
     """What is wrong with `run`, held against bramtok-sim paging `data` where
     it is built."""
     problems = [problem for check in case.checks for problem in check(run)]
@@ -228,7 +260,7 @@ def problems_of(case, run, sim, data):
         if any(attribute != 0x07 for row in screen.cells[:-1] for _, attribute in row):
             problems.append(f"{block.title}: rows 0-23 hold an attribute other than 07")
     if os.path.exists(sim):
-        expected, tail = sim_blocks(sim, case.sim_options, data)
+        expected, tail = sim_blocks(sim, case.sim_options, data, files)
         if case.as_dosbox_shows:
             expected = case.as_dosbox_shows(expected)
         problems += screen_text.differences(expected, recorded)

@@ -11,7 +11,8 @@
 ;            11h 8x14, 12h 8x8), which gives the mode more rows
 ;   byte     number of keys typed ahead, then that many key words
 ;   word     number of keys to give at key reads, then that many key words
-;   ASCIIZ   program to run (EXEC, no command tail)
+;   ASCIIZ   program to run (EXEC)
+;   ASCIIZ   its command tail, the text after its name, empty for none
 ;   ASCIIZ   file for its standard input, empty to inherit
 ;   ASCIIZ   file for its standard output (created), empty to inherit
 ;   ASCIIZ   file to write the results to
@@ -69,6 +70,7 @@ start:
         call    hook_keyboard
         call    hook_dos
         call    redirect
+        call    make_tail
         call    run_program
         call    take_snapshot           ; the screen at the end
         call    restore_handles
@@ -138,6 +140,8 @@ read_case:
         add     si, ax
         add     si, ax
         mov     [program_name], si
+        call    skip_string
+        mov     [tail_text], si
         call    skip_string
         mov     [input_name], si
         call    skip_string
@@ -330,6 +334,22 @@ restore_handles:
         call    move_handle
 .done:  ret
 
+; Puts the case's command tail into exec_tail as EXEC passes it on: its
+; length, the text, a CR.
+make_tail:
+        mov     si, [tail_text]
+        mov     di, exec_tail + 1
+        xor     cx, cx
+.copy:  lodsb
+        or      al, al
+        jz      .end
+        stosb
+        inc     cx
+        jmp     .copy
+.end:   mov     byte [di], 0Dh
+        mov     [exec_tail], cl
+        ret
+
 ; EXECs the program and keeps its exit code; DOS 2 keeps no register but
 ; CS and IP across the call.
 run_program:
@@ -516,10 +536,11 @@ key_count       dw      0
 saved_input     dw      0FFFFh
 saved_output    dw      0FFFFh
 exec_block      dw      0               ; environment: the driver's
-                dw      empty_tail, 0
+                dw      exec_tail, 0
                 dw      5Ch, 0
                 dw      6Ch, 0
-empty_tail      db      0, 0Dh
+exec_tail       db      0, 0Dh          ; made by make_tail
+                times 126 db 0
 old_int16       dd      0               ; zero until hooked
 old_int21       dd      0               ; zero until hooked
 dos_function    db      0               ; AH of the last INT 21h call
@@ -536,6 +557,7 @@ type_ahead_count resb   1
 type_ahead_keys resw    1
 keys            resw    1
 program_name    resw    1
+tail_text       resw    1
 input_name      resw    1
 output_name     resw    1
 result_name     resw    1

@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint16_t PROGRAM_SEGMENT = 0x0800;  // where DOS put the PSP
 constexpr uint32_t PROGRAM_BASE = PROGRAM_SEGMENT * 16;
+constexpr uint16_t COMMAND_TAIL = 0x80;
 constexpr uint16_t IMAGE_OFFSET = 0x100;
 constexpr uint16_t STACK_TOP = 0xFFFE;
 constexpr uint32_t MEMORY_SIZE = 0x100000;
@@ -193,10 +194,12 @@ void on_instruction(uc_engine*, uint64_t, uint32_t, void* data) {
 }
 
 // The program segment prefix: INT 20h at its start, where a near return
-// from the program's entry lands, and the top of memory.
-void write_psp(uc_engine* cpu) {
+// from the program's entry lands, the top of memory, and the command tail.
+void write_psp(uc_engine* cpu, const model::MachineConfig& config) {
   const uint8_t psp[] = {0xCD, 0x20, 0x00, 0xA0};
   uc_mem_write(cpu, PROGRAM_BASE, psp, sizeof psp);
+  const auto tail = model::command_tail_for(config.command_tail);
+  uc_mem_write(cpu, PROGRAM_BASE + COMMAND_TAIL, tail.data(), tail.size());
 }
 
 // What the video BIOS keeps in its data area and the program reads there.
@@ -263,7 +266,7 @@ class Cpu {
     uint8_t* segment = memory_.data() + PROGRAM_BASE;
     std::memset(segment, 0, 0x10000);
     std::memcpy(segment + IMAGE_OFFSET, image.data(), image.size());
-    write_psp(engine_);
+    write_psp(engine_, config);
     write_bios_data(engine_, config);
     if (image != loaded_) {
       // Code translated for another image must not run for this one.
