@@ -41,6 +41,13 @@ bool is_console_name(const char* name) {
 
 namespace dos {
 
+// The files named on the command line are the layer's own (main.cpp): the
+// pager is given none.
+uint8_t* command_tail() {
+  static uint8_t empty[COMMAND_TAIL_SIZE] = {0, '\r'};
+  return empty;
+}
+
 // The console's host is at least as new as DOS 5's.
 Version get_version() {
   return Version{5, 0};
