@@ -150,43 +150,8 @@ void send_rendition(size_t begin, size_t end) {
 
 }  // namespace
 
-void control_sequence_begins() {
-  rendition.sequence_length = 0;
-  rendition.sequence_too_long = false;
-}
-
-void control_sequence_parameter(uint8_t byte) {
-  if (rendition.sequence_length == sizeof rendition.sequence) {
-    rendition.sequence_too_long = true;
-    return;
-  }
-  rendition.sequence[rendition.sequence_length++] = static_cast<char>(byte);
-}
-
-void control_sequence_parameters(const uint8_t* bytes, size_t count) {
-  const size_t room = sizeof rendition.sequence - rendition.sequence_length;
-  if (count > room) {
-    rendition.sequence_too_long = true;
-    count = room;
-  }
-  memcpy(rendition.sequence + rendition.sequence_length, bytes, count);
-  rendition.sequence_length += count;
-}
-
-void control_sequence_ends(uint8_t final_byte, bool plain) {
-  const size_t length = rendition.sequence_length;
-  rendition.sequence_length = 0;  // the sequence is over
-  if (final_byte != 'm' || !plain || rendition.sequence_too_long) return;
-  // A private marker first (CSI > 4 m and the like): no rendition.
-  if (length != 0 && rendition.sequence[0] >= '<') return;
-  take_sgr(rendition.sequence, length);
-}
-
-void control_sequence_taken(uint8_t final_byte, bool plain, const uint8_t* parameters,
-                            size_t count) {
-  if (final_byte != 'm' || !plain) return;
-  if (count != 0 && parameters[0] >= '<') return;
-  take_sgr(reinterpret_cast<const char*>(parameters), count);
+void note_rendition(const uint8_t* parameters, size_t length) {
+  take_sgr(reinterpret_cast<const char*>(parameters), length);
 }
 
 void put_back_text_rendition() {
