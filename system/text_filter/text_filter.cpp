@@ -9,6 +9,8 @@ constexpr uint8_t BEL = 0x07;
 constexpr uint8_t FF = 0x0C;
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t BACKSLASH = '\\';
+// U+FFFD, the replacement character, in UTF-8.
+constexpr uint8_t REPLACEMENT[] = {0xEF, 0xBF, 0xBD};
 
 // One byte of the text as the table reads it: its class, and its bytes as
 // they came (a character's, or the control's own).
@@ -60,7 +62,9 @@ void as_text(TextFilter& filter, const Reading& reading, Piece (&pieces)[MOST_PI
     case ByteClass::Control:
     case ByteClass::Bell: execute(filter, reading.bytes[0], pieces, count); break;
     case ByteClass::Undecodable:
-      add_piece(pieces, count, {PieceKind::Undecodable, reading.bytes, reading.length, 0, {}});
+      // As a terminal would show them: bytes sent as they came could join
+      // what follows into a character, a C1 control among them.
+      add_piece(pieces, count, {PieceKind::Character, REPLACEMENT, sizeof REPLACEMENT, 0xFFFD, {}});
       break;
     default:
       add_piece(pieces, count,

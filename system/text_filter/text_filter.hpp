@@ -32,10 +32,10 @@ struct TextFilter {
 };
 
 enum class PieceKind : uint8_t {
-  Character,    // a printable character: `bytes`, `code_point`
-  Undecodable,  // bytes that are no character, sent as they came
-  Control,      // BEL, BS, HT, LF or CR: `bytes` (a form feed comes as CR)
-  Sequence,     // an allowed sequence whole: `bytes`, `verdict`
+  Character,  // a printable character: `bytes`, `code_point`; bytes that are no
+              // character in the locale's encoding come as U+FFFD
+  Control,    // BEL, BS, HT, LF or CR: `bytes` (a form feed comes as CR)
+  Sequence,   // an allowed sequence whole: `bytes`, `verdict`
 };
 
 struct Piece {

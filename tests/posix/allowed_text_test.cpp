@@ -118,6 +118,7 @@ const std::string LINK_BY_BEL = ESC + "]8;;http://example.com/\a";
 const std::string UNLINK = ESC + "]8;;" + ST;
 const std::string E_ACUTE = "\xc3\xa9";
 const std::string HAN = "\xe6\xbc\xa2";  // two columns
+const std::string REPLACEMENT = "\xef\xbf\xbd";
 
 Case plain(const char* name, std::string text, std::string sent, int column) {
   return {name, UTF8, 80, std::move(text), NO_PAUSE, std::move(sent), column};
@@ -155,8 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
               ESC + "]8;;http://a/" + ST + "x", 1),
         plain("utf8_characters_with_their_widths", "a" + E_ACUTE + HAN + "b",
               "a" + E_ACUTE + HAN + "b", 5),
-        plain("bytes_that_are_no_character_go_as_they_came", "a\xc3(b\xff", "a\xc3(b\xff",
-              UNKNOWN)),
+        plain("bytes_that_are_no_character_go_as_replacements",
+              "a\xc3(b\xff\xc2\x1b\x9b"
+              "6n",
+              "a" + REPLACEMENT + "(b" + REPLACEMENT + REPLACEMENT + REPLACEMENT + "6n", 9)),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,6 +243,24 @@ INSTANTIATE_TEST_SUITE_P(HeldSequences, AllowedText,
                              plain("unfinished_at_the_end", "ab\x1b[3", "ab", 2),
                              plain("unfinished_link_at_the_end", "ab\x1b]8;;http://a/", "ab", 2)),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// At the last column a wrap is held back: a move left, an erasure and a
+// character of no width leave the column to each terminal.
+Case narrow(const char* name, std::string text, std::string sent, int column) {
+  return {name, UTF8, 4, std::move(text), NO_PAUSE, std::move(sent), column};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WrapHeldBack, AllowedText,
+    testing::Values(narrow("filled_row", "abcd", "abcd", 4),
+                    narrow("back_from_it", "abcd\x1b[D", "abcd\x1b[D", UNKNOWN),
+                    narrow("forward_from_it", "abcd\x1b[C", "abcd\x1b[C", 3),
+                    narrow("absolute_from_it", "abcd\x1b[2G", "abcd\x1b[2G", 1),
+                    narrow("erasure_at_it", "abcd\x1b[K", "abcd\x1b[K", UNKNOWN),
+                    narrow("mark_at_it", "abcd\xcc\x81", "abcd\xcc\x81", UNKNOWN),
+                    narrow("wide_character_wraps", "abc" + HAN, "abc" + HAN, 2),
+                    narrow("next_character_wraps", "abcde", "abcde", 1)),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     EightBitLocale, AllowedText,

@@ -152,11 +152,6 @@ void follow_character(uint32_t code_point) {
   }
 }
 
-// Terminals show something in its place, or nothing.
-void follow_undecodable() {
-  cursor.column = UNKNOWN;
-}
-
 void follow_control(uint8_t control) {
   switch (control) {
     case '\r': cursor.column = 0; break;

@@ -47,11 +47,9 @@ inline bool follow_plain_line_end(uint8_t byte) {
   return true;
 }
 
-// What the text sends, one piece at a time: a printable character, bytes
-// that are no character, one of the controls BEL, BS, HT, LF and CR, an
-// allowed sequence.
+// What the text sends, one piece at a time: a printable character, one of
+// the controls BEL, BS, HT, LF and CR, an allowed sequence.
 void follow_character(uint32_t code_point);
-void follow_undecodable();
 void follow_control(uint8_t control);
 void follow_sequence(text_filter::Verdict verdict);
 

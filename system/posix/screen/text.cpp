@@ -153,11 +153,6 @@ void send_piece(const Piece& piece) {
       follow_character(piece.code_point);
       text.page_starting = false;
       break;
-    case PieceKind::Undecodable:
-      output_text(piece.bytes, piece.length);
-      follow_undecodable();
-      text.page_starting = false;
-      break;
     case PieceKind::Control:
       take_back_return(piece.bytes[0]);
       output_byte(piece.bytes[0]);
@@ -304,12 +299,13 @@ void start_at_column_zero() {
 }
 
 void send_held_character() {
-  if (text_filter::character_unfinished(filter)) {
-    output_text(filter.character.bytes, filter.character.length);
-    follow_undecodable();
-  }
-  filter.character.length = 0;
-  filter.character.needed = 0;
+  if (!text_filter::character_unfinished(filter)) return;
+  // Cut short by the end as by any byte that is no part of it: DEL, which
+  // is itself not sent.
+  Piece pieces[text_filter::MOST_PIECES];
+  const int count = text_filter::filter_byte(filter, 0x7F, pieces);
+  for (int i = 0; i < count; ++i) send_piece(pieces[i]);
+  update_plain_column_limit();
 }
 
 void finish_screen() {
