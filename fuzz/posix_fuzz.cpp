@@ -263,11 +263,16 @@ bool digits(const std::string& bytes, const char* also) {
   return true;
 }
 
-// ESC [ parameters final: the text's renditions, erasures and moves along
-// the row, one number at most to those; the layer's cursor placing and
+// ESC [ parameters final: the text's renditions (16 parameters at most,
+// sub-parameters too), erasures and moves along the row, one number at most
+// to those; the layer's cursor placing and
 // erasures too.
 bool allowed_control_sequence(const std::string& parameters, char final_byte, Sender sender) {
-  if (final_byte == 'm') return digits(parameters, ";:");
+  if (final_byte == 'm') {
+    size_t separators = 0;
+    for (const char byte : parameters) separators += byte == ';' || byte == ':';
+    return digits(parameters, ";:") && separators < 16;
+  }
   if (sender == Sender::Layer && std::strchr("HAJ", final_byte) != nullptr)
     return digits(parameters, ";");
   if (std::strchr("KXGCD", final_byte) == nullptr || !digits(parameters, "")) return false;
@@ -475,7 +480,8 @@ void show_bytes(const std::string& text) {
   if (!text.empty()) last_text_byte = static_cast<unsigned char>(text.back());
   check_buffer();
   require(!compared || effects() == by_table,
-          "the fast path leaves the layer as the table path: " + escaped(text));
+          "the fast path leaves the layer as the table path: " + escaped(text) + "\n" +
+              escaped(effects()) + "\n" + escaped(by_table));
   take_output(Sender::Text);
   check_followed_cursor();
 }

@@ -141,7 +141,7 @@ struct TextPart {
   volatile sig_atomic_t link_open = 0;      // it is open on the terminal (closed at a pause)
 };
 
-// Written by screen/text_rendition.cpp: the graphic rendition the text
+// Written by screen/text_rendition.cpp (and its header): the graphic rendition the text
 // chose, to be put back after a pause, whose banner sets its own.
 inline constexpr size_t RENDITION_SIZE = 96;
 struct TextRenditionPart {

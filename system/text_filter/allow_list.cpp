@@ -20,9 +20,12 @@ int lone_parameter(const uint8_t* bytes, size_t length) {
 }
 
 bool rendition_parameters(const uint8_t* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i)
+  int separators = 0;
+  for (size_t i = 0; i < length; ++i) {
     if (bytes[i] < '0' || bytes[i] > ';') return false;
-  return true;
+    separators += bytes[i] >= ':';
+  }
+  return separators < RENDITION_PARAMETERS;
 }
 
 }  // namespace

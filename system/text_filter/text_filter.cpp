@@ -78,8 +78,7 @@ void dispatch(TextFilter& filter, Verdict verdict, Piece (&pieces)[MOST_PIECES],
   if (filter.too_long || filter.opened_by_c1) verdict = {};
   if (verdict.allowed != Allowed::No)
     add_piece(pieces, count, {PieceKind::Sequence, filter.sequence, filter.length, 0, verdict});
-  filter.state = ParserState::Ground;
-  filter.length = 0;
+  drop_held_sequence(filter);  // the piece's bytes stay until the next byte
 }
 
 void read(TextFilter& filter, const Reading& reading, Piece (&pieces)[MOST_PIECES], int& count) {
@@ -132,6 +131,23 @@ Reading character_reading(const uint8_t* bytes, size_t length, uint32_t code_poi
 }
 
 }  // namespace
+
+size_t collect_parameters(TextFilter& filter, const uint8_t* bytes, size_t count) {
+  if ((filter.state != ParserState::CsiEntry && filter.state != ParserState::CsiParameter) ||
+      filter.character.needed != 0)
+    return 0;
+  size_t taken = 0;
+  while (taken < count && bytes[taken] >= '0' && bytes[taken] <= ';') ++taken;
+  if (taken == 0) return 0;
+  filter.character.length = 0;
+  const size_t room = SEQUENCE_LIMIT - filter.length;
+  const size_t kept = taken < room ? taken : room;
+  for (size_t i = 0; i < kept; ++i) filter.sequence[filter.length + i] = bytes[i];
+  filter.length = static_cast<uint16_t>(filter.length + kept);
+  if (kept < taken) filter.too_long = true;
+  filter.state = ParserState::CsiParameter;
+  return taken;
+}
 
 void drop_held_sequence(TextFilter& filter) {
   filter.state = ParserState::Ground;

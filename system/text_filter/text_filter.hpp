@@ -54,6 +54,11 @@ inline constexpr int MOST_PIECES = 2;
 // many. The pieces point into `filter` until the next byte.
 int filter_byte(TextFilter& filter, uint8_t byte, Piece (&pieces)[MOST_PIECES]);
 
+// The parameter bytes (digits, ':' and ';') of a control sequence held,
+// from `bytes` on, taken as filter_byte takes them one by one, in one go:
+// gives how many (none where no control sequence is held).
+size_t collect_parameters(TextFilter& filter, const uint8_t* bytes, size_t count);
+
 // The sequence held is dropped (cut by a pause or an end): nothing of it is
 // sent.
 void drop_held_sequence(TextFilter& filter);

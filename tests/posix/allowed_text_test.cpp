@@ -215,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "8;;http://a/\x1b\\"),
         dropped("other_osc_ended_by_bel", "\x1b]7;file:///\a"),
         dropped("link_without_parameters", "\x1b]8;http://a/\a"),
+        dropped("rendition_of_17_parameters", "\x1b[1;2;3;4;5;6;7;8;9;1;2;3;4;5;6;38:5:1m"),
         dropped("control_sequence_over_64_bytes", "\x1b[" + std::string(60, '1') + ";2m"),
         dropped("link_over_4096_bytes", "\x1b]8;;http://a/" + std::string(4090, 'x') + "\x1b\\"),
         // Cut short: never sent.

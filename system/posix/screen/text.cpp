@@ -248,6 +248,14 @@ void show_text_run(const uint8_t* bytes, size_t count) {
     // pause ends it, a sequence ends at its final byte, a character begun
     // before is completed.
     while (state.cursor.plain_column_limit == 0) {
+      // The parameters of a control sequence held, in one go: one the last
+      // run left unfinished, as a rule.
+      if (!text.pausing) {
+        const size_t taken = text_filter::collect_parameters(filter, bytes, count);
+        bytes += taken;
+        count -= taken;
+        if (count == 0) return;
+      }
       show_text_byte(*bytes++);
       if (--count == 0) return;
     }

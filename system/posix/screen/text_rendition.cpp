@@ -98,28 +98,6 @@ void take_untaken() {
   rendition.untaken_length = 0;
 }
 
-// The rendition is wanted only after a pause, and most SGRs are followed by
-// a reset before one: they are gathered as they come, to be taken in
-// order when it is wanted, and a reset alone drops them unread.
-void take_sgr(const char* parameters, size_t length) {
-  if (length == 0 || (length == 1 && parameters[0] == '0')) {
-    rendition.length = 0;
-    rendition.untaken_length = 0;
-    return;
-  }
-  if (rendition.untaken_length + length + 1 > sizeof rendition.untaken) {
-    take_untaken();
-    if (length + 1 > sizeof rendition.untaken) {
-      take_rendition(parameters, length);
-      return;
-    }
-  }
-  char* const to = rendition.untaken + rendition.untaken_length;
-  for (size_t i = 0; i < length; ++i) to[i] = parameters[i];
-  to[length] = 'm';
-  rendition.untaken_length += length + 1;
-}
-
 // Terminals keep 16 parameters of a control sequence at least: the VT220
 // no more, tmux gives up one of more than 24. The text's own sequences had
 // no more than it chose, but the rendition gathers them.
@@ -150,8 +128,15 @@ void send_rendition(size_t begin, size_t end) {
 
 }  // namespace
 
-void note_rendition(const uint8_t* parameters, size_t length) {
-  take_sgr(reinterpret_cast<const char*>(parameters), length);
+void note_rendition_past_room(const char* parameters, size_t length) {
+  take_untaken();
+  if (length + 1 > sizeof rendition.untaken) {
+    take_rendition(parameters, length);
+    return;
+  }
+  memcpy(rendition.untaken, parameters, length);
+  rendition.untaken[length] = 'm';
+  rendition.untaken_length = length + 1;
 }
 
 void put_back_text_rendition() {
