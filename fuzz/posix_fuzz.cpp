@@ -319,24 +319,25 @@ void check_sent(const std::string& bytes, Sender sender) {
     if (byte == 0x1B) {
       bool allowed = false;
       const size_t end = read_sequence(bytes, at, sender, allowed);
-      require(end != std::string::npos, "every sequence is sent whole: " + escaped(bytes));
-      require(allowed, "only allowed sequences are sent: " + escaped(bytes.substr(at, end - at)));
+      if (end == std::string::npos) broken("every sequence is sent whole: " + escaped(bytes));
+      if (!allowed)
+        broken("only allowed sequences are sent: " + escaped(bytes.substr(at, end - at)));
       at = end;
     } else if (byte < 0x20 || byte == 0x7F) {
-      require(byte != 0 && std::strchr(controls, byte) != nullptr,
-              "no other control is sent: " + escaped(bytes.substr(at, 1)));
+      if (byte == 0 || std::strchr(controls, byte) == nullptr)
+        broken("no other control is sent: " + escaped(bytes.substr(at, 1)));
       ++at;
     } else if (byte < 0x80) {
       ++at;
     } else if (!utf8()) {
-      require(byte >= 0xA0, "no C1 control is sent: " + escaped(bytes.substr(at, 1)));
+      if (byte < 0xA0) broken("no C1 control is sent: " + escaped(bytes.substr(at, 1)));
       ++at;
     } else {
       wchar_t character;
       mbstate_t shift{};
       const size_t length = mbrtowc(&character, bytes.data() + at, bytes.size() - at, &shift);
-      require(length <= 4, "only whole characters are sent: " + escaped(bytes.substr(at)));
-      require(character >= 0xA0, "no C1 control is sent: " + escaped(bytes.substr(at, length)));
+      if (length > 4) broken("only whole characters are sent: " + escaped(bytes.substr(at)));
+      if (character < 0xA0) broken("no C1 control is sent: " + escaped(bytes.substr(at, length)));
       at += length;
     }
   }
@@ -408,7 +409,42 @@ int last_text_byte = -1;  // the last byte handed to display output, -1 before a
 // byte by byte.
 bool in_runs = false;
 
-alignas(posix::PosixState) unsigned char state_before_text[sizeof(posix::PosixState)];
+// The parts of the layer text and the video operations write, kept to be
+// put back: copied as bytes, padding and all, so that they compare whole.
+struct Parts {
+  unsigned char output[sizeof(posix::OutputPart)];
+  unsigned char text[sizeof(posix::TextPart)];
+  unsigned char cursor[sizeof(posix::CursorPart)];
+  unsigned char rendition[sizeof(posix::TextRenditionPart)];
+  unsigned char screen[sizeof(posix::CellsPart)];
+};
+
+void copy(void* to, const void* from, size_t size) {
+  std::memcpy(to, from, size);
+}
+
+void save(Parts& parts) {
+  copy(parts.output, &state.output, sizeof state.output);
+  copy(parts.text, &state.text, sizeof state.text);
+  copy(parts.cursor, &state.cursor, sizeof state.cursor);
+  copy(parts.rendition, &state.rendition, sizeof state.rendition);
+  copy(parts.screen, &state.screen, sizeof state.screen);
+}
+
+void restore(const Parts& parts) {
+  copy(&state.output, parts.output, sizeof state.output);
+  copy(&state.text, parts.text, sizeof state.text);
+  copy(&state.cursor, parts.cursor, sizeof state.cursor);
+  copy(&state.rendition, parts.rendition, sizeof state.rendition);
+  copy(&state.screen, parts.screen, sizeof state.screen);
+}
+
+bool same(const Parts& one, const Parts& other) {
+  return std::memcmp(&one, &other, sizeof one) == 0;
+}
+
+Parts before_text;
+Parts one_by_one;
 
 // What the text leaves behind in the layer, as one string to compare: the
 // output gathered, the cursor, the sequence and character held, the
@@ -470,18 +506,17 @@ void show_bytes(const std::string& text) {
   const bool compared = state.output.length + 4 * text.size() + 64 <= posix::OUTPUT_CAPACITY;
   std::string by_table;
   if (compared) {
-    void* const whole = &state;  // put back as bytes, padding and all
-    memcpy(state_before_text, whole, sizeof state);
+    save(before_text);
     for (const char byte : text) posix::show_other_text_byte(static_cast<uint8_t>(byte));
     by_table = effects();
-    memcpy(whole, state_before_text, sizeof state);
+    restore(before_text);
   }
   hand_over(text);
   if (!text.empty()) last_text_byte = static_cast<unsigned char>(text.back());
   check_buffer();
-  require(!compared || effects() == by_table,
-          "the fast path leaves the layer as the table path: " + escaped(text) + "\n" +
-              escaped(effects()) + "\n" + escaped(by_table));
+  if (compared && effects() != by_table)
+    broken("the fast path leaves the layer as the table path: " + escaped(text) + "\n" +
+           escaped(effects()) + "\n" + escaped(by_table));
   take_output(Sender::Text);
   check_followed_cursor();
 }
@@ -506,18 +541,18 @@ void wait_for_key() {
 // one call, as the pager makes it, where the text goes in runs too, which
 // must leave the layer as the calls it stands for do.
 void write_banner(const char* banner) {
-  void* const whole = &state;
-  memcpy(state_before_text, whole, sizeof state);
+  save(before_text);
   for (uint8_t column = 0; column < 78; ++column) {
     bios::write_char(0, static_cast<uint8_t>(banner[column]), 1);
     bios::set_cursor(0, 24, static_cast<uint8_t>(column + 1));
   }
   if (!in_runs) return;
-  alignas(posix::PosixState) static unsigned char one_by_one[sizeof(posix::PosixState)];
-  memcpy(one_by_one, whole, sizeof state);
-  memcpy(whole, state_before_text, sizeof state);
+  save(one_by_one);
+  restore(before_text);
   bios::write_char_run(0, 24, 0, banner, 78);
-  require(memcmp(whole, one_by_one, sizeof state) == 0,
+  Parts in_one_call;
+  save(in_one_call);
+  require(same(in_one_call, one_by_one),
           "the banner in one call leaves the layer as its characters one by one do");
 }
 
