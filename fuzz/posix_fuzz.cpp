@@ -20,6 +20,7 @@
 #include <cwchar>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "system/bios.hpp"
@@ -214,8 +215,9 @@ bool zero_width(const std::string& glyph) {
 // the wrap still held, where libvterm carries the wrap out: it is shown
 // nothing there. And a terminal that turns LF into CR LF on output does it
 // for every byte.
-void feed(const std::string& bytes) {
-  std::string shown;
+void feed(std::string_view bytes) {
+  static std::string shown;  // kept from call to call: no allocation each time
+  shown.clear();
   for (const char byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);
     std::string& character = terminal.sequence;
@@ -357,7 +359,7 @@ void take_output(Sender sender) {
     const bool glyph = fresh[at] >= 0x20 && fresh[at] < 0x7F;
     const VTermPos before = cursor();
     const unsigned scrolls = terminal.scrolls;
-    feed(fresh.substr(at, end - at));
+    feed(std::string_view(fresh).substr(at, end - at));
     if (glyph)
       require(cursor().row == before.row && terminal.scrolls == scrolls,
               "no cell is written past the width");
