@@ -267,7 +267,7 @@ bool digits(const std::string& bytes, const char* also) {
 
 // ESC [ parameters final: the text's renditions (16 parameters at most,
 // sub-parameters too), erasures and moves along the row, one number at most
-// to those; the layer's cursor placing and
+// of four digits to those; the layer's cursor placing and
 // erasures too.
 bool allowed_control_sequence(const std::string& parameters, char final_byte, Sender sender) {
   if (final_byte == 'm') {
@@ -278,6 +278,8 @@ bool allowed_control_sequence(const std::string& parameters, char final_byte, Se
   if (sender == Sender::Layer && std::strchr("HAJ", final_byte) != nullptr)
     return digits(parameters, ";");
   if (std::strchr("KXGCD", final_byte) == nullptr || !digits(parameters, "")) return false;
+  const size_t significant = parameters.find_first_not_of('0');
+  if (significant != std::string::npos && parameters.size() - significant > 4) return false;
   return final_byte != 'K' || parameters.empty() || parameters == "0" || parameters == "1" ||
          parameters == "2";
 }

@@ -6,15 +6,17 @@ namespace {
 
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t BEL = 0x07;
-// More than any screen's columns; a larger number means the same.
-constexpr int LARGEST_COUNT = 100000;
+// More than any screen's columns, and less than any terminal's parser
+// overflows at: a number past it may be read as another.
+constexpr int LARGEST_COUNT = 9999;
 
 // One parameter of digits alone, or none: its value, or -1.
 int lone_parameter(const uint8_t* bytes, size_t length) {
   int value = 0;
   for (size_t i = 0; i < length; ++i) {
     if (bytes[i] < '0' || bytes[i] > '9') return -1;
-    if (value < LARGEST_COUNT) value = value * 10 + (bytes[i] - '0');
+    value = value * 10 + (bytes[i] - '0');
+    if (value > LARGEST_COUNT) return -1;
   }
   return value;
 }
