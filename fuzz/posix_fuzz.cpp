@@ -280,8 +280,8 @@ bool allowed_control_sequence(const std::string& parameters, char final_byte, Se
   if (std::strchr("KXGCD", final_byte) == nullptr || !digits(parameters, "")) return false;
   const size_t significant = parameters.find_first_not_of('0');
   if (significant != std::string::npos && parameters.size() - significant > 4) return false;
-  return final_byte != 'K' || parameters.empty() || parameters == "0" || parameters == "1" ||
-         parameters == "2";
+  const std::string value = significant == std::string::npos ? "" : parameters.substr(significant);
+  return final_byte != 'K' || value.empty() || value == "1" || value == "2";
 }
 
 // ESC ] 8 ; parameters ; target, ended by ST or BEL: a hyperlink.
