@@ -175,22 +175,19 @@ int filter_byte(TextFilter& filter, uint8_t byte, Piece (&pieces)[MOST_PIECES]) 
     case Utf8Step::Complete:
       read(filter, character_reading(character.bytes, character.length, code_point), pieces, count);
       break;
-    case Utf8Step::Broken:
-      // The character begun goes as it came, from a copy of its own: the
-      // byte, read afresh, may begin the next.
-      filter.broken_length = character.length;
-      for (int i = 0; i < character.length; ++i) filter.broken[i] = character.bytes[i];
+    case Utf8Step::Broken: {
+      // The character begun is none: U+FFFD goes in its place, and the byte
+      // is read afresh, maybe as the start of the next.
       character.needed = 0;
       character.length = 0;
-      read(filter, {ByteClass::Undecodable, filter.broken, filter.broken_length, 0}, pieces, count);
-      {
-        Piece rest[MOST_PIECES];
-        const int more = filter_byte(filter, byte, rest);
-        for (int i = 0; i < more && count < MOST_PIECES; ++i) pieces[count++] = rest[i];
-      }
+      read(filter, {ByteClass::Undecodable, nullptr, 0, 0}, pieces, count);
+      Piece rest[MOST_PIECES];
+      const int more = filter_byte(filter, byte, rest);
+      for (int i = 0; i < more && count < MOST_PIECES; ++i) pieces[count++] = rest[i];
       break;
+    }
     case Utf8Step::Stray:
-      read(filter, {ByteClass::Undecodable, character.bytes, 1, 0}, pieces, count);
+      read(filter, {ByteClass::Undecodable, nullptr, 0, 0}, pieces, count);
       character.length = 0;
       break;
   }

@@ -27,8 +27,6 @@ struct TextFilter {
   uint8_t sequence[STRING_LIMIT];           // the sequence held
   Utf8Character character;                  // the character the last byte is part of
   uint8_t byte = 0;                         // the last byte, where a piece is that byte
-  uint8_t broken[4] = {};                   // a character the last byte cut short
-  uint8_t broken_length = 0;
 };
 
 enum class PieceKind : uint8_t {
