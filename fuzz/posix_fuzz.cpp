@@ -226,12 +226,13 @@ void feed(std::string_view bytes) {
       if (character.size() < character_length(character[0])) continue;
       const std::string glyph = agree_on_width(character);
       character.clear();
-      if (zero_width(glyph)) {
-        vterm_input_write(terminal.vt, shown.data(), shown.size());
-        shown.clear();
-        if (cursor().col == state.size.columns - 1) continue;
-      }
-      shown += glyph;
+      // Each character past ASCII in a write of its own: libvterm places
+      // one that comes in a run with others at a wrap held back otherwise
+      // than one that comes alone, as a terminal places every one.
+      vterm_input_write(terminal.vt, shown.data(), shown.size());
+      shown.clear();
+      if (zero_width(glyph) && cursor().col == state.size.columns - 1) continue;
+      vterm_input_write(terminal.vt, glyph.data(), glyph.size());
       continue;
     }
     if (byte == '\n' && state.terminal.line_feed_returns) shown.push_back('\r');
