@@ -21,7 +21,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "system/bios.hpp"
 #include "system/dos.hpp"
@@ -154,27 +153,6 @@ VTermPos cursor() {
   return position;
 }
 
-// The columns libvterm gives a character, from its own tables.
-int vterm_width(uint32_t code_point) {
-  static std::unordered_map<uint32_t, int> known;
-  static VTerm* probe = [] {
-    VTerm* vt = vterm_new(1, 8);
-    vterm_set_utf8(vt, 1);
-    vterm_screen_reset(vterm_obtain_screen(vt), 1);
-    return vt;
-  }();
-  const auto found = known.find(code_point);
-  if (found != known.end()) return found->second;
-  char bytes[8] = {'\r', 'a'};
-  mbstate_t shift{};
-  const size_t length = wcrtomb(bytes + 2, static_cast<wchar_t>(code_point), &shift);
-  if (length == static_cast<size_t>(-1)) return known[code_point] = -1;
-  vterm_input_write(probe, bytes, 2 + length);
-  VTermPos position;
-  vterm_state_get_cursorpos(vterm_obtain_state(probe), &position);
-  return known[code_point] = position.col - 1;
-}
-
 size_t character_length(char lead) {
   const auto code = static_cast<unsigned char>(lead);
   return code >= 0xF0 ? 4 : code >= 0xE0 ? 3 : 2;
@@ -185,19 +163,20 @@ const char* stand_in(int width) {
   return width == 0 ? "\xcc\x81" : width == 2 ? "\xe4\xb8\x80" : "x";
 }
 
-// Where the C library's character widths, which the layer follows, differ
-// from libvterm's tables, libvterm is shown a character of the C library's
-// width: the layer is held to the terminal it was written for.
+// The layer follows the C library's character widths, which differ from
+// libvterm's tables, and libvterm's own reading of a character as a mark
+// differs from its tables too: libvterm is shown, for each character past
+// ASCII, one it measures alike of the C library's width. The layer is held
+// to the terminal it was written for.
 std::string agree_on_width(const std::string& character) {
   wchar_t wide;
   mbstate_t shift{};
   if (mbrtowc(&wide, character.data(), character.size(), &shift) != character.size())
     return character;
   const int width = wcwidth(wide);
-  const int vterm = vterm_width(static_cast<uint32_t>(wide));
-  if (width > state.size.columns || vterm > state.size.columns)
-    return stand_in(1);  // libvterm cannot place it
-  if (width < 0 || width == vterm) return character;
+  // Of no width the C library knows, or wider than the terminal, it leaves
+  // the column unknown, and libvterm may not place it at all.
+  if (width < 0 || width > state.size.columns) return stand_in(1);
   return stand_in(width);
 }
 
