@@ -14,7 +14,7 @@
 #include "system/posix/ending/failure.hpp"
 #include "system/posix/ending/signals.hpp"
 #include "system/posix/screen/cells.hpp"
-#include "system/posix/screen/cursor_follower.hpp"
+#include "system/posix/screen/text.hpp"
 #include "system/posix/terminal/device.hpp"
 #include "system/posix/terminal/mode.hpp"
 

@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <termios.h>
 
+#include "system/text_filter/text_filter.hpp"
+
 namespace posix {
 
 // The BIOS screen has 25 rows; its columns are counted in a byte.
@@ -22,12 +24,6 @@ inline constexpr size_t OUTPUT_CAPACITY = 4096;
 // system calls.
 inline constexpr size_t READ_STAGE_SIZE = 64 * 1024;
 inline constexpr int UNKNOWN = -1;
-// A control sequence is held back until its final byte says whether it may
-// be sent; one longer than this, more than any terminal's parser keeps, is
-// not sent at all.
-inline constexpr int SEQUENCE_LIMIT = 64;
-// The parameters of a control sequence that are looked at.
-inline constexpr int PARAMETER_LIMIT = 16;
 
 enum class TerminalMode : sig_atomic_t {
   AsFound,    // the settings the program found; nothing of its own applied
@@ -125,16 +121,14 @@ struct OutputPart {
 };
 
 // Written by screen/text.cpp: the text on its way to the terminal, and
-// whether a pause is on.
+// whether a pause is on. The signal handlers read link_open.
 inline constexpr size_t CLUSTER_SIZE = 16;
 struct TextPart {
-  uint8_t character[4] = {};              // the multi-byte character the last text byte is part of
-  uint8_t character_length = 0;           // its bytes so far, held back while unfinished; 0: none
-  uint8_t sequence[SEQUENCE_LIMIT] = {};  // the control sequence being held back (see Passage)
-  uint8_t sequence_length = 0;            // its bytes so far; 0: none
-  bool sequence_ends_string = false;      // its ESC ended a string the terminal has open
-  volatile sig_atomic_t pausing = 0;      // video operations ran since the last text
-  uint64_t text_began = 0;  // the output's position when the text last came after a pause
+  // The text as the terminal reads it: the sequence held back until it is
+  // whole, and the character the last byte is part of.
+  text_filter::TextFilter filter;
+  volatile sig_atomic_t pausing = 0;  // video operations ran since the last text
+  uint64_t text_began = 0;            // the output's position when the text last came after a pause
   uint8_t cluster[CLUSTER_SIZE] = {};  // at a pause: the character before the one that comes
   uint8_t cluster_length = 0;          // again, with its marks; sent again before a mark
   bool page_starting = false;          // the new page's first character is still to come
@@ -142,9 +136,12 @@ struct TextPart {
   // began and ended: the character before a pause is looked for before them.
   uint64_t sequences_began = 0;
   uint64_t sequences_ended = 0;
+  uint8_t link[text_filter::STRING_LIMIT];  // the hyperlink the text opened, as it came
+  size_t link_length = 0;                   // 0: none open
+  volatile sig_atomic_t link_open = 0;      // it is open on the terminal (closed at a pause)
 };
 
-// Written by screen/text_rendition.cpp: the graphic rendition the text
+// Written by screen/text_rendition.cpp (and its header): the graphic rendition the text
 // chose, to be put back after a pause, whose banner sets its own.
 inline constexpr size_t RENDITION_SIZE = 96;
 struct TextRenditionPart {
@@ -152,14 +149,11 @@ struct TextRenditionPart {
   size_t length = 0;                // bytes used in `parameters`; 0: the default rendition
   char untaken[RENDITION_SIZE];     // the parameters of the SGRs since, not yet taken into
   size_t untaken_length = 0;        // `parameters`, each ended by 'm'; bytes used in `untaken`
-  char sequence[RENDITION_SIZE];    // the parameter bytes of the control sequence being sent
-  size_t sequence_length = 0;       // bytes used in `sequence`
-  bool sequence_too_long = false;   // more than `sequence` holds: not kept
 };
 
 // Written by screen/cursor_follower.cpp (and its header): where the
 // terminal's cursor is, as followed from what was sent. The signal handlers
-// read flushed_column, continues_seen and string_opened.
+// read flushed_column and continues_seen.
 struct CursorPart {
   volatile sig_atomic_t column = 0;  // UNKNOWN, or the column; == columns: a wrap held back
   // The column as the output last written left it, UNKNOWN while a write
@@ -167,37 +161,12 @@ struct CursorPart {
   volatile sig_atomic_t flushed_column = 0;
   volatile sig_atomic_t continues_seen = 0;  // the SIGCONTs the column takes into account
   int row = UNKNOWN;                         // the row, known only after a cursor move of our own
-  bool text_moved_row = false;      // since the last pause the text may have moved the cursor to a
-                                    // row it chose, rather than down the rows as text flows
-  uint32_t pending_code_point = 0;  // a multi-byte character's bits so far
-  int pending_continuations = 0;    // continuation bytes it still needs
-  uint32_t pending_minimum = 0;     // its least value in that many bytes
-  uint8_t escape_state = 0;         // where in an escape sequence the output is; 0: in none
-  volatile sig_atomic_t string_opened = 0;  // the text opened a string since the last pause
-  // The control sequence being followed: its length from the ESC, private
-  // marker, first intermediate byte and parameters; refused: it is not sent.
-  int sequence_length = 0;
-  uint8_t sequence_marker = 0;
-  uint8_t sequence_intermediate = 0;
-  int parameter_count = 0;
-  int parameters[PARAMETER_LIMIT] = {};
-  bool sequence_refused = false;
-  bool sequence_held = false;  // opened by ESC, not by a C1 control sent with its character
-  // The string being followed asks the terminal for an answer; string_scan
-  // is how far its opening has been read (see cursor_follower.cpp).
-  bool string_asks = false;
-  uint8_t string_scan = 0;
-  bool string_ended_by_escape = false;  // the last byte ended a string after a bare ESC
-  // The modes of FOLLOWED_MODES the text left away from their default, a
-  // bit each: put back at every end.
-  volatile sig_atomic_t changed_modes = 0;
   // A printable ASCII byte moves the cursor one column right, and goes out
   // as it is, while the column is below this: the columns when no sequence
   // or character is open or held, text was the last output and the page's
   // first character has come, else 0.
   // Kept by the slow path, so the common one tests one thing.
   int plain_column_limit = 0;
-  bool utf8 = false;  // the locale's characters are UTF-8
 };
 
 // The bytes that drew one row's changed cells and settled the cursor, kept

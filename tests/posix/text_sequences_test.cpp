@@ -1,9 +1,11 @@
-// The text's own sequences on their way to the terminal: colours and
-// character sets pass as they are, and the end puts back the usual terminal
-// and only the modes the text changed, whichever way it comes. (What is not
-// sent, and the modes in a real shell, are tried in tmux: tmux_text_*.sh.)
+// The text's own sequences on their way to a real pseudo-terminal: what the
+// allow-list lets through passes as it came, the rest never reaches the
+// terminal, whatever the locale; and every end closes a hyperlink the text
+// left open and puts back the usual terminal, and nothing else. (The
+// modes in a real shell, and the screen, are tried in tmux: tmux_text_*.sh.)
 #include <signal.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr char USUAL_TERMINAL[] = "\x1b[0m\x0f\x1b(B\x1b[?25h";
+constexpr char CLOSE_HYPERLINK[] = "\x1b]8;;\x1b\\";
 
 // What went to the terminal after the text's last line.
 std::string after(const PtySession& terminal, const std::string& last_line) {
@@ -24,72 +27,52 @@ std::string after(const PtySession& terminal, const std::string& last_line) {
                                   : output.substr(end + last_line.size());
 }
 
-TEST(TextSequences, ColoursAndCharacterSetsPassAndTheEndAddsTheUsualTerminalAlone) {
+TEST(TextSequences, AllowedSequencesPassAsTheyCameAndTheEndAddsTheUsualTerminalAlone) {
   const std::string text =
-      "plain\n\x1b[1;31mbold red\x1b[0m \x1b[38;2;1;2;3mtrue colour\x1b[m\n"
-      "\x1b(0lqqk\x1b(B \x0eshifted\x0f \x1b)0\x1b[4munder\x1b[24m\n";
+      "plain\n\x1b[1;31mbold red\x1b[0m \x1b[38:2::1:2:3mtrue colour\x1b[m\n"
+      "\x1b]8;;http://example.com/\x1b\\link\x1b]8;;\x1b\\ \x1b[5Gcolumn\x1b[K\x1b[2D\x1b[C.\n";
   PtySession terminal(SessionOptions().paging(text));
   EXPECT_EQ(terminal.finish().status, 0);
   std::string shown = text;  // each line feed as the terminal's output turns it
   for (size_t at = 0; (at = shown.find('\n', at)) != std::string::npos; at += 2)
     shown.replace(at, 1, "\r\n");
-  EXPECT_NE(terminal.output().find(shown), std::string::npos) << terminal.output();
+  EXPECT_NE(terminal.output().find(shown), std::string::npos)
+      << testing::PrintToString(terminal.output());
   EXPECT_EQ(after(terminal, shown), USUAL_TERMINAL);
 }
 
-// Some terminals take BEL for the end of a device control string: one that
-// asks is given up with CAN there, one that does not goes as it came. After
-// an ESC of the string, a BEL would go out before it and end the string as
-// well: one that asks, an operating system command too, is given up there.
-TEST(TextSequences, BelInADeviceControlStringThatAsksGoesAsCan) {
-  PtySession terminal(
-      SessionOptions().paging("a\x1bP$qm\x07"
-                              "b\x1bP1$r0m\x07"
-                              "c\x1bP$qm\x1b\x07"
-                              "d\x1b]11;?\x1b\x07"
-                              "e\n"));
-  EXPECT_EQ(terminal.finish().status, 0);
-  EXPECT_NE(terminal.output().find("a\x1bP$qm\x18"
-                                   "b\x1bP1$r0m\x07"
-                                   "c\x1bP$qm\x18"
-                                   "d\x1b]11;?\x18"
-                                   "e"),
-            std::string::npos)
-      << testing::PrintToString(terminal.output());
-}
-
-// ST as a C1 control, a byte of its own outside UTF-8 or U+009C in it, ends
-// a string for the terminals that read C1 controls: one that asks is given
-// up with CAN in its place, one that does not goes as it came.
-TEST(TextSequences, StAsAC1ControlInAStringThatAsksGoesAsCan) {
+// Requests, in their 7-bit forms and as C1 controls in the locale's
+// encoding, strings, modes and character sets: nothing of them is sent.
+TEST(TextSequences, WhatIsNotAllowedNeverReachesTheTerminal) {
   struct Case {
-    const char* locale;
-    const char* st;
+    std::optional<std::string> locale;
+    const char* c1_csi;
+    const char* c1_osc;
+    const char* c1_st;
   };
-  for (const Case& test : {Case{"C.UTF-8", "\xc2\x9c"}, Case{"C", "\x9c"}}) {
-    const std::string st = test.st;
-    const std::string given_up = st.substr(0, st.size() - 1) + "\x18";
-    PtySession terminal(
-        SessionOptions()
-            .in_locale(test.locale)
-            .paging("a\x1bP$qm" + st + "b\x1b]11;?" + st + "c\x1b]2;t" + st + "d\n"));
+  for (const Case& test : {Case{"C.UTF-8", "\xc2\x9b", "\xc2\x9d", "\xc2\x9c"},
+                           Case{std::nullopt, "\x9b", "\x9d", "\x9c"}}) {
+    const std::string c1_csi = test.c1_csi;
+    const std::string c1_osc = test.c1_osc;
+    const std::string c1_st = test.c1_st;
+    PtySession terminal(SessionOptions()
+                            .in_locale(test.locale)
+                            .paging("<\x1b]11;?\a\x1b[6n" + c1_csi + "6n\x1bP$qm\x1b\\" + c1_osc +
+                                    "11;?" + c1_st +
+                                    "\x1b]2;title\x1b\\\x1b[?1004h\x1b[?2004h\x1b(0\x0e\x0f\x1b[2 "
+                                    "q\x1b_x\x1b\\\x1b[1;1;2;80#|" +
+                                    "\x05\x1b[c>\n"));
     EXPECT_EQ(terminal.finish().status, 0);
-    EXPECT_NE(terminal.output().find("a\x1bP$qm" + given_up + "b\x1b]11;?" + given_up +
-                                     "c\x1b]2;t" + st + "d"),
-              std::string::npos)
-        << test.locale << ": " << testing::PrintToString(terminal.output());
+    EXPECT_NE(terminal.output().find("<>\r\n"), std::string::npos)
+        << test.locale.value_or("C") << ": " << testing::PrintToString(terminal.output());
   }
 }
 
-// The reports of the renditions in an area and of the colour palettes
-// stored would be typed at the shell: they are not sent.
-TEST(TextSequences, ReportsOfRenditionsAndPalettesAreNotSent) {
-  PtySession terminal(SessionOptions().paging("a\x1b[1;1;2;80#|b\x1b[#Rc\x1b[#pd\n"));
+// A sequence the text leaves unfinished at its end is not sent either.
+TEST(TextSequences, AnUnfinishedSequenceAtTheEndIsNotSent) {
+  PtySession terminal(SessionOptions().paging("last\x1b]8;;http://example.com/"));
   EXPECT_EQ(terminal.finish().status, 0);
-  EXPECT_NE(terminal.output().find("ab"
-                                   "c\x1b[#pd"),
-            std::string::npos)
-      << testing::PrintToString(terminal.output());
+  EXPECT_EQ(after(terminal, "last"), USUAL_TERMINAL);
 }
 
 struct WayOut {
@@ -101,11 +84,12 @@ void PrintTo(const WayOut& test, std::ostream* out) {
   *out << test.name;
 }
 
-class ModesPutBack : public testing::TestWithParam<WayOut> {};
+class EveryEnd : public testing::TestWithParam<WayOut> {};
 
-TEST_P(ModesPutBack, OnlyTheModesTheTextLeftChangedArePutBack) {
-  // Mouse reports and insert mode left on; autowrap turned off and on again.
-  const std::string first = "a\x1b[?1000;1006h\x1b[4h\x1b[?7l b\x1b[?7h\n";
+TEST_P(EveryEnd, ClosesTheTextsLinkAndPutsBackTheUsualTerminal) {
+  // A link left open; mouse reports, insert mode and autowrap off, which are
+  // not sent and so need nothing put back.
+  const std::string first = "a\x1b]8;;http://example.com/\x1b\\\x1b[?1000;1006h\x1b[4h\x1b[?7l b\n";
   PtySession terminal(SessionOptions().paging(first + numbered_lines(2, 30)));
   ASSERT_TRUE(terminal.wait_for_pause(1));
   if (GetParam().signal == 0) {
@@ -114,14 +98,21 @@ TEST_P(ModesPutBack, OnlyTheModesTheTextLeftChangedArePutBack) {
     terminal.signal(GetParam().signal);
   }
   terminal.finish();
-  const std::string put_back = "\x1b[4l\x1b[?1000l\x1b[?1006l";
+  // At a banner the link is closed already: the banner is no part of it.
   const std::string& output = terminal.output();
-  const size_t at = output.rfind(put_back + USUAL_TERMINAL);
-  ASSERT_NE(at, std::string::npos) << output.substr(output.size() - 120);
-  EXPECT_EQ(output.find("\x1b[?7h", output.find(first) + first.size()), std::string::npos);
+  const size_t opened = output.rfind("\x1b]8;;http://example.com/\x1b\\");
+  const size_t closed = output.rfind(CLOSE_HYPERLINK);
+  ASSERT_NE(opened, std::string::npos);
+  EXPECT_TRUE(closed != std::string::npos && closed > opened)
+      << testing::PrintToString(output.substr(opened));
+  EXPECT_NE(output.rfind(USUAL_TERMINAL), std::string::npos);
+  EXPECT_GT(output.rfind(USUAL_TERMINAL), closed);
+  EXPECT_EQ(output.find("\x1b[?1000"), std::string::npos);
+  EXPECT_EQ(output.find("\x1b[4"), std::string::npos);
+  EXPECT_EQ(output.find("\x1b[?7"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, ModesPutBack,
+INSTANTIATE_TEST_SUITE_P(Ends, EveryEnd,
                          testing::Values(WayOut{"end_of_text", 0}, WayOut{"interrupt", SIGINT},
                                          WayOut{"hang_up", SIGHUP}, WayOut{"termination", SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });

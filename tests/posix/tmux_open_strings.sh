@@ -2,8 +2,8 @@
 # bramtok in tmux, on pages whose text leaves a string open (a device control
 # string, an operating system command, and the strings terminals swallow) or
 # ends one in a way terminals part on: tmux swallows everything up to the
-# string terminator, so unless the pause ends the string, no banner is seen
-# and the pages after it are lost.
+# string terminator, so were any of the string sent, no banner would be seen
+# and the pages after it would be lost.
 set -eu
 bramtok=$1
 

@@ -1,6 +1,6 @@
 // Text the terminal would never show: a page longer than a short terminal,
 // control codes the terminal moves on and the count does not, a character
-// cut by a pause, text that moves the cursor, and bytes that may be controls.
+// cut by a pause, text that would move the cursor, and C1 controls.
 // (Strings the text leaves open are tried in tmux: tmux_open_strings.sh.)
 #include <cstdio>
 #include <optional>
@@ -222,25 +222,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LastLine>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// Outside a UTF-8 locale, a byte from 80h to 9Fh is a C1 control only to a
-// terminal that is not UTF-8 either: the column is unknown after it.
+// Outside a UTF-8 locale, a byte from 80h to 9Fh is a C1 control: it is not
+// sent, nor what it opens, and the column stays known, so no row is lost to
+// a fresh one.
 
-TEST(EightBitLocale, AByteThatMayBeAControlLeavesTheColumnUnknown) {
+TEST(EightBitLocale, AC1ControlAndWhatItOpensAreNotSent) {
   const std::string digits =
       "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
-  // "s" with an acute accent in UTF-8: its second byte would be a CSI.
+  // A CSI as a byte of its own, opening a cursor position request.
   PtySession terminal(SessionOptions()
                           .in_locale(std::nullopt)
-                          .paging(short_numbered_lines(1, 46) + "\xc5\x9b\n" + digits + "\n" +
-                                  short_numbered_lines(49, 60)));
+                          .paging(short_numbered_lines(1, 46) +
+                                  "a\x9b"
+                                  "6nb\n" +
+                                  digits + "\n" + short_numbered_lines(49, 60)));
   ASSERT_TRUE(terminal.wait_for_pause(1));
   terminal.type(" ");
   ASSERT_TRUE(terminal.wait_for_pause(2));
-  EXPECT_EQ(trimmed(terminal.row(22)), "\xc5\x9b");
+  EXPECT_EQ(trimmed(terminal.row(22)), "ab");
   EXPECT_EQ(terminal.row(23), digits);
   EXPECT_EQ(terminal.row(24), banner_row(80));
   terminal.type(" ");
   EXPECT_EQ(terminal.finish().status, 0);
+  EXPECT_EQ(terminal.output().find("\x9b"), std::string::npos);
 }
 
 }  // namespace

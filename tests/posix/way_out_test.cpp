@@ -131,20 +131,21 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileOutputStopped,
                          table_rows::by_name);
 
 // A signal while the output is stopped (Ctrl-S) after text that set bold
-// red and hid the cursor: the program ends at once, and the usual rendition
-// and a visible cursor reach the terminal once its output is started again,
-// before what the shell writes then.
+// red: the program ends at once, and the usual rendition and a visible
+// cursor reach the terminal once its output is started again, before what
+// the shell writes then.
 TEST(TheEnd, BySignalWhileTheOutputIsStoppedTheResetComesAtCtrlQ) {
   PtySession terminal(SessionOptions().reading(Input::Pipe));
-  terminal.feed("\x1b[1;31m\x1b[?25lshown in red\n");
+  terminal.feed("\x1b[1;31mshown in red\n");
   ASSERT_TRUE(terminal.wait_for_text("shown in red"));
   ASSERT_TRUE(terminal.wait_for_data_wait());
   terminal.stop_output();
   terminal.signal(SIGTERM);
   ASSERT_TRUE(terminal.wait_for_end_unread());  // at once, with the output still stopped
   expect_same_settings(terminal.found_settings(), terminal.settings());
-  terminal.shown_by_another_program("");
-  EXPECT_FALSE(terminal.cursor_visible());
+  const int row_stopped = terminal.cursor_row();
+  terminal.shown_by_another_program("\rbefore\r\n");
+  EXPECT_NE(terminal.rendition_at(row_stopped, 0), "") << terminal.dump();
   terminal.start_output();
   const Ending ending = terminal.finish();
   EXPECT_FALSE(ending.exited);

@@ -1,44 +1,19 @@
-// Follows the bytes sent to know the terminal cursor's column, so that a
-// pause can tell whether the cursor stands at the start of a row. A state
-// machine over the bytes and the layer's own cursor moves: it sends
-// nothing. Anything it cannot follow makes the column unknown, which a
-// pause treats as "not at the start": an extra blank row is better than
-// hidden text.
+// Follows what is sent of the text to know the terminal cursor's column, so
+// that a pause can tell whether the cursor stands at the start of a row.
+// Only what the allow-list lets through reaches the terminal, and each of
+// those moves the cursor along its row in a known way; it sends nothing.
+// Where terminals may differ (a character wider than ours, a wrap held
+// back) the column is unknown, which a pause treats as "not at the start":
+// an extra blank row is better than hidden text.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "system/posix/state.hpp"
+#include "system/text_filter/allow_list.hpp"
 
 namespace posix {
-
-// Chooses how bytes from 80h up are read: as UTF-8 or one cell each.
-void follow_locale();
-
-// What becomes of a byte of the text. A control sequence is held back until
-// its final byte: one that would take the screen from the pager or make the
-// terminal answer (the answer would be typed at the shell) is not sent, and
-// moves nothing. A string that asks is given up with CAN in place of its end.
-enum class Passage : uint8_t {
-  Send,          // the byte goes out: no sequence is held
-  Release,       // the byte goes out, after the bytes held before it
-  Hold,          // held back with the sequence it is part of
-  Aside,         // a C0 control inside the sequence held: it goes out now, the sequence stays held
-  Skip,          // as Aside, but the control is not sent
-  Refuse,        // the sequence held and this byte are not sent
-  Restart,       // as Refuse for the sequence held; this byte (an ESC) starts a new one, held
-  CancelString,  // the byte ends a string that asks: CAN goes out in place of the bytes held and it
-};
-
-// Every byte of the text but plain printable ASCII. After a string was ended
-// by a bare ESC (string_ended_by_escape), the ESC begins what follows.
-Passage follow_other_byte(uint8_t byte);
-
-// An ESC as follow_other_byte takes it, where no pause is on, no sequence
-// open and no character unfinished; says whether it was taken (else the
-// long way must).
-bool follow_escape();
 
 // Sets plain_column_limit after the long way, when the terminal's columns
 // have changed and when a pause ends.
@@ -72,36 +47,24 @@ inline bool follow_plain_line_end(uint8_t byte) {
   return true;
 }
 
-// Where, in a run, the last of the SGRs followed one after another begin
-// and end; end 0: none was.
-struct FollowedSequences {
-  size_t begin = 0;
-  size_t end = 0;
-};
+// What the text sends, one piece at a time: a printable character, one of
+// the controls BEL, BS, HT, LF and CR, an allowed sequence.
+void follow_character(uint32_t code_point);
+void follow_control(uint8_t control);
+void follow_sequence(text_filter::Verdict verdict);
 
-// Follows the text's bytes from `bytes` on as long as the long way would
-// only move the column: printable characters, UTF-8 ones whole with their
-// widths, after plain text, and whole SGRs among them (see `sequences`);
-// any other control stops it. Gives how many it followed; the rest must go
-// the long way, at least the next byte.
-size_t follow_run(const uint8_t* bytes, size_t count, FollowedSequences& sequences);
+// Whether follow_run may take text now: plain text, a column known on a
+// row of two columns at least (any character fits), no continue unseen.
+bool runs_followed();
 
-// Follows the bytes of a control sequence held from its ESC on, from
-// `bytes` on, as the long way would one by one: its parameters and private
-// marker, and its final byte. Gives how many it followed, 0 where the long
-// way must take the first; in `passage` what becomes of the last: Hold,
-// or at the final byte Release or Refuse.
-size_t follow_control_sequence(const uint8_t* bytes, size_t count, Passage& passage);
+// Follows printable characters from `bytes` on, UTF-8 ones whole with
+// their widths, as long as they are the same as one by one; gives how many
+// bytes it followed, up to the first that is no such character.
+size_t follow_run(const uint8_t* bytes, size_t count);
 
-// A pause begins: the layer's own sequences follow the text. Their ESC ends
-// any sequence or character the text left open. Says whether the text
-// opened a string since the last pause, which must be ended first, since
-// some terminals go on with a string through an ESC.
-bool end_text_sequences();
-
-// After end_text_sequences: says whether the cursor may not stand at the
-// start of a row the text flowed down to, so that a fresh row must be
-// taken; from then on it is taken to be at column 0 of an unknown row.
+// A pause begins: says whether the cursor may not stand at the start of a
+// row the text flowed down to, so that a fresh row must be taken; from then
+// on it is taken to be at column 0 of an unknown row.
 bool pause_begins();
 
 // The layer's own moves of the cursor.

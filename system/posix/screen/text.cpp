@@ -1,5 +1,7 @@
 #include "system/posix/screen/text.hpp"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -7,36 +9,25 @@
 #include "system/posix/screen/text_rendition.hpp"
 #include "system/posix/terminal/cursor_report.hpp"
 #include "system/posix/terminal/size.hpp"
+#include "system/text_filter/text_filter.hpp"
 
 namespace posix {
 
 namespace {
 
+using text_filter::Allowed;
+using text_filter::Piece;
+using text_filter::PieceKind;
+
 TextPart& text = state.text;
+text_filter::TextFilter& filter = state.text.filter;
 
 constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t VT = 0x0B;
-constexpr uint8_t FF = 0x0C;
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
 
-bool unfinished_character() {
-  return state.cursor.pending_continuations != 0;
-}
-
-// Whole or cut short, a character is the first of the page: a mark after it
-// joins it.
-void send_character() {
-  output_bytes(reinterpret_cast<char*>(text.character), text.character_length);
-  text.page_starting = false;
-}
-
-// Terminals part ways on how a string ends (BEL, CAN, a second ESC): once
-// the text opened one, the pause ends it as every terminal honours, or
-// else the banner would be taken into it, and all the pages after.
-// A plain terminal reads no sequence: it is sent none.
-void end_text_strings() {
-  if (end_text_sequences() && !state.terminal.plain) output_sequence(END_OF_STRING);
+void output_text(const uint8_t* bytes, size_t length) {
+  output_bytes(reinterpret_cast<const char*>(bytes), length);
 }
 
 // The terminal's output turns each LF into CR LF: a CR still gathered just
@@ -47,104 +38,11 @@ void take_back_return(uint8_t byte) {
   if (byte == LF && state.terminal.line_feed_returns) take_back_last(static_cast<char>(CR));
 }
 
-// The sequence held back goes out as it is.
-void let_go_held_sequence() {
-  output_bytes(reinterpret_cast<char*>(text.sequence), text.sequence_length);
-  text.sequence_length = 0;
-  text.sequence_ends_string = false;
-}
-
-// The sequence held back is not sent, where the terminal's own ESC ends any
-// string it has open: at a pause, at the end.
-void forget_held_sequence() {
-  text.sequence_length = 0;
-  text.sequence_ends_string = false;
-}
-
-// The sequence held back is not sent. An ESC of it that ended a string is
-// replaced by CAN, so that the string still ends.
-void drop_held_sequence() {
-  if (text.sequence_ends_string) output_sequence(CANCEL);
-  forget_held_sequence();
-}
-
-void hold_sequence_byte(uint8_t byte) {
-  // Past the limit the follower refuses the sequence: only DEL, which
-  // terminals drop, can fill the bytes held first.
-  if (text.sequence_length == SEQUENCE_LIMIT) return;
-  text.sequence[text.sequence_length++] = byte;
-}
-
 // What went out from `began` to `ended` was the text's sequences: the span
 // of those sent one after another grows.
 void note_sequences_sent(uint64_t began, uint64_t ended) {
-  if (ended <= began) return;
   if (text.sequences_ended != began) text.sequences_began = began;
   text.sequences_ended = ended;
-}
-
-void note_sequence_output(uint64_t began) {
-  note_sequences_sent(began, output_position());
-}
-
-void send_sequence_byte(uint8_t byte, Passage passage);
-
-// A byte of a sequence, or one that ends or refuses it (see Passage).
-void show_sequence_byte(uint8_t byte, Passage passage) {
-  const uint64_t began = output_position();
-  send_sequence_byte(byte, passage);
-  note_sequence_output(began);
-}
-
-void send_sequence_byte(uint8_t byte, Passage passage) {
-  if (state.cursor.string_ended_by_escape) {
-    // The ESC held ended a string. A string that asked is given up with CAN
-    // in its place; else a second ESC lets it go as it came, the first.
-    // Otherwise it begins what follows, and is held with it. (A control
-    // after it let it go already: it went out as it came.)
-    const bool asked = state.cursor.string_asks;
-    const bool escape_held = text.sequence_length != 0;
-    text.sequence_length = 0;
-    if (asked) output_sequence(CANCEL);
-    if (byte == ESC && !asked && escape_held) output_byte(ESC);
-    if (byte != ESC && escape_held) text.sequence[text.sequence_length++] = ESC;
-    // Either way a refusal gives up with CAN what the terminal has open: the
-    // string, or the ESC let go that ended it.
-    text.sequence_ends_string = !asked && escape_held;
-  }
-  switch (passage) {
-    case Passage::Send:
-    case Passage::Release:
-      if (text.sequence_length == 0) take_back_return(byte);
-      let_go_held_sequence();
-      output_byte(byte);
-      break;
-    case Passage::Hold: hold_sequence_byte(byte); break;
-    case Passage::Aside:
-      take_back_return(byte);
-      output_byte(byte);
-      break;
-    case Passage::Skip: break;
-    case Passage::Refuse: drop_held_sequence(); break;
-    case Passage::Restart:
-      drop_held_sequence();
-      hold_sequence_byte(byte);
-      break;
-    case Passage::CancelString:
-      text.sequence_length = 0;
-      text.sequence_ends_string = false;
-      output_sequence(CANCEL);
-      break;
-  }
-}
-
-void resume_text() {
-  if (text.character_length == 0) return;
-  uint8_t before[sizeof text.character];
-  const int count = text.character_length - 1;  // the last comes again
-  memcpy(before, text.character, sizeof before);
-  text.character_length = 0;
-  for (int i = 0; i < count; ++i) show_text_byte(before[i]);
 }
 
 // Drawn by terminals on the cell of the character before: a combining mark,
@@ -160,17 +58,10 @@ long character_before(const uint8_t* bytes, size_t end, size_t& begin) {
   begin = end;
   while (begin > 0 && end - begin < 4 && (bytes[begin - 1] & 0xC0) == 0x80) --begin;
   if (begin == 0) return -1;
-  const uint8_t lead = bytes[--begin];
-  const size_t length = end - begin;
-  const size_t expected = lead < 0x80    ? 1
-                          : lead >= 0xF0 ? 4
-                          : lead >= 0xE0 ? 3
-                          : lead >= 0xC0 ? 2
-                                         : 0;
-  if (length != expected) return -1;
-  uint32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-  for (size_t i = begin + 1; i < end; ++i) code_point = (code_point << 6) | (bytes[i] & 0x3F);
-  return static_cast<long>(code_point);
+  --begin;
+  uint32_t code_point = 0;
+  const int length = text_filter::decode_utf8(bytes + begin, end - begin, code_point);
+  return static_cast<size_t>(length) == end - begin ? static_cast<long>(code_point) : -1;
 }
 
 // At a pause: the character last sent before the one that comes again on the
@@ -183,7 +74,7 @@ constexpr size_t SEQUENCES_PASSED = 48;
 
 void keep_cluster() {
   text.cluster_length = 0;
-  if (!state.cursor.utf8) return;
+  if (!filter.utf8) return;
   // The text's sequences sent last are no character: the one before them is.
   const uint64_t position = output_position();
   const uint64_t passed = text.sequences_ended == position ? position - text.sequences_began : 0;
@@ -196,8 +87,9 @@ void keep_cluster() {
   size_t length = read - passed;
   // A character completed by the byte that filled the page comes again;
   // one still unfinished was never sent.
-  if (text.character_length != 0 && !unfinished_character())
-    length = length > text.character_length ? length - text.character_length : 0;
+  const uint8_t last_character = filter.character.length;
+  if (last_character != 0 && !text_filter::character_unfinished(filter))
+    length = length > last_character ? length - last_character : 0;
   size_t at = length;
   for (;;) {
     size_t begin = 0;
@@ -212,138 +104,157 @@ void keep_cluster() {
   memcpy(text.cluster, tail + at, text.cluster_length);
 }
 
+// The cluster goes before the mark that starts the page: its characters,
+// whole, followed as they go.
 void send_cluster() {
-  for (uint8_t i = 0; i < text.cluster_length; ++i) {
-    // A character's bytes, never a sequence's: each goes as it is.
-    if (!follow_plain_text_byte(text.cluster[i])) (void)follow_other_byte(text.cluster[i]);
-    output_byte(text.cluster[i]);
+  for (size_t at = 0; at < text.cluster_length;) {
+    uint32_t code_point = 0;
+    const int length =
+        text_filter::decode_utf8(text.cluster + at, text.cluster_length - at, code_point);
+    follow_character(code_point);
+    at += static_cast<size_t>(length);
+  }
+  output_text(text.cluster, text.cluster_length);
+}
+
+void note_hyperlink(const Piece& piece) {
+  if (piece.verdict.allowed == Allowed::HyperlinkClose) {
+    text.link_length = 0;
+    text.link_open = 0;
+    return;
+  }
+  memcpy(text.link, piece.bytes, piece.length);
+  text.link_length = piece.length;
+  text.link_open = 1;
+}
+
+void send_sequence(const Piece& piece) {
+  const uint64_t began = output_position();
+  output_text(piece.bytes, piece.length);
+  note_sequences_sent(began, output_position());
+  follow_sequence(piece.verdict);
+  switch (piece.verdict.allowed) {
+    case Allowed::Rendition: note_rendition(piece.bytes + 2, piece.length - 3); break;
+    case Allowed::HyperlinkOpen:
+    case Allowed::HyperlinkClose: note_hyperlink(piece); break;
+    default: break;
   }
 }
 
-// The cluster goes before the mark just completed, which the follower took
-// from where the cursor stood: a skin tone, two columns wide, at the last
-// column wraps or not by what stands before it. The mark is followed again
-// after the cluster, as the terminal gets them.
-void send_cluster_before_mark(int column_before_mark) {
-  if (state.cursor.column != UNKNOWN) state.cursor.column = column_before_mark;
-  send_cluster();
-  for (uint8_t i = 0; i < text.character_length; ++i) (void)follow_other_byte(text.character[i]);
+// A piece of what the filter lets through goes out, followed. The first
+// character after a pause ends the page's start; a mark there comes after
+// the character it joins, sent again.
+void send_piece(const Piece& piece) {
+  switch (piece.kind) {
+    case PieceKind::Character:
+      if (text.page_starting && piece.length > 1 && joins_the_one_before(piece.code_point))
+        send_cluster();
+      output_text(piece.bytes, piece.length);
+      follow_character(piece.code_point);
+      text.page_starting = false;
+      break;
+    case PieceKind::Control:
+      take_back_return(piece.bytes[0]);
+      output_byte(piece.bytes[0]);
+      follow_control(piece.bytes[0]);
+      text.page_starting = false;
+      break;
+    case PieceKind::Sequence: send_sequence(piece); break;
+  }
 }
 
-// A followed run ending in a multi-byte character leaves it as the long
-// way does: the character the last text byte is part of, for a pause to
-// send whole again.
+// The character cut by the pause, but for its byte the pager takes again,
+// goes first on the new page.
+void resume_text() {
+  text_filter::Utf8Character& character = filter.character;
+  if (character.length == 0) return;
+  uint8_t before[sizeof character.bytes];
+  const int count = character.length - 1;  // the last comes again
+  memcpy(before, character.bytes, sizeof before);
+  character.length = 0;
+  character.needed = 0;
+  for (int i = 0; i < count; ++i) show_text_byte(before[i]);
+}
+
+// A run followed in one go ending in a multi-byte character leaves it as
+// the long way does: the character the last text byte is part of, for a
+// pause to send whole again.
 void keep_last_character(const uint8_t* bytes, size_t count) {
-  if (!state.cursor.utf8 || bytes[count - 1] < 0x80) return;
+  if (!filter.utf8 || bytes[count - 1] < 0x80) return;
   size_t start = count - 1;
   while (start > 0 && (bytes[start] & 0xC0) == 0x80) --start;
-  text.character_length = static_cast<uint8_t>(count - start);
-  memcpy(text.character, bytes + start, text.character_length);
+  filter.character.length = static_cast<uint8_t>(count - start);
+  memcpy(filter.character.bytes, bytes + start, filter.character.length);
   update_plain_column_limit();
 }
 
-// A control sequence held back, followed in one go where the follower can
-// (see follow_control_sequence): its bytes held, and at its final byte sent
-// with them or not sent, as the long way does. Gives how many it took.
-// Where the gathered output could fill up among them, none: the long way
-// takes them, so that the writes fall where they would.
-size_t show_control_sequence(const uint8_t* bytes, size_t count) {
-  if (state.output.length + SEQUENCE_LIMIT + count > OUTPUT_CAPACITY) return 0;
-  // Every byte held before the final one fits.
-  const size_t room = SEQUENCE_LIMIT - text.sequence_length;
-  Passage passage = Passage::Hold;
-  const size_t taken = follow_control_sequence(bytes, count < room ? count : room, passage);
-  if (taken == 0) return 0;
-  if (passage == Passage::Hold) {
-    memcpy(text.sequence + text.sequence_length, bytes, taken);
-    text.sequence_length = static_cast<uint8_t>(text.sequence_length + taken);
-    return taken;
-  }
-  // The bytes of the sequence need not be held: they go out, or not at all.
-  text.character_length = 0;
+// Characters and whole SGRs from `bytes` on, as the long way would take
+// them one by one, sent in one go. Gives how many bytes went.
+size_t show_plain_run(const uint8_t* bytes, size_t count) {
+  if (!runs_followed()) return 0;
   const uint64_t began = output_position();
-  if (passage == Passage::Release) {
-    if (text.sequence_length == 1) {
-      output_byte(text.sequence[0]);  // the commonest: its ESC alone
-    } else {
-      output_bytes(reinterpret_cast<char*>(text.sequence), text.sequence_length);
-    }
-    output_fitting_bytes(reinterpret_cast<const char*>(bytes), taken);
-    text.sequence_length = 0;
-    text.sequence_ends_string = false;
-  } else {
-    drop_held_sequence();
+  size_t sgr_begin = 0;
+  size_t sgr_end = 0;
+  size_t at = 0;
+  for (;;) {
+    at += follow_run(bytes + at, count - at);
+    if (at == count || bytes[at] != ESC) break;
+    const size_t length =
+        text_filter::whole_rendition_length(bytes + at, count - at, text_filter::SEQUENCE_LIMIT);
+    if (length == 0) break;
+    note_rendition(bytes + at + 2, length - 3);
+    if (sgr_end != at) sgr_begin = at;
+    at += length;
+    sgr_end = at;
   }
-  note_sequence_output(began);
-  if (state.cursor.column == UNKNOWN) text.page_starting = false;
-  return taken;
+  if (at == 0) return 0;
+  output_fitting_bytes(reinterpret_cast<const char*>(bytes), at);
+  if (sgr_end != 0) note_sequences_sent(began + sgr_begin, began + sgr_end);
+  keep_last_character(bytes, at);
+  return at;
+}
+
+void close_link() {
+  if (text.link_open == 0 || state.terminal.plain) return;
+  output_sequence(CLOSE_HYPERLINK);
+  text.link_open = 0;
+}
+
+void reopen_link() {
+  if (text.link_length == 0 || state.terminal.plain) return;
+  output_text(text.link, text.link_length);
+  text.link_open = 1;
 }
 
 }  // namespace
 
+void follow_locale() {
+  setlocale(LC_CTYPE, "");
+  filter.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
 void show_other_text_byte(uint8_t byte) {
   if (text.pausing) end_pause();
-  // Terminals move down a row for both, the count for neither: a form feed
-  // only returns to column 0 there, and a vertical tab changes nothing.
-  if (byte == VT) return;
-  if (byte == FF) byte = CR;
-  const bool was_unfinished = unfinished_character();
-  const int column_before = state.cursor.column;
-  const Passage passage = follow_plain_text_byte(byte) ? Passage::Send : follow_other_byte(byte);
-  const bool continues = was_unfinished && (byte & 0xC0) == 0x80;
-  if (passage != Passage::Send) {
-    // The follower's limit stands: no plain text while a sequence is held.
-    if (passage == Passage::Hold && !was_unfinished && !state.cursor.string_ended_by_escape &&
-        text.sequence_length < SEQUENCE_LIMIT) {
-      text.sequence[text.sequence_length++] = byte;  // the commonest: a sequence goes on
-      return;
-    }
-    if (was_unfinished && !continues) send_character();  // cut short by the ESC
-    if (!continues) text.character_length = 0;
-    show_sequence_byte(byte, passage);
-    // Where the column is lost (a sequence broken, say), the terminal may
-    // have shown a character: a mark after it is not sent another.
-    if (state.cursor.column == UNKNOWN) text.page_starting = false;
-    return;
-  }
-  if (!continues) {
-    // A character cut short goes as it is, before the byte that cut it.
-    if (was_unfinished) send_character();
-    text.character_length = 0;
-  }
-  if (!continues && !unfinished_character()) {
-    take_back_return(byte);
-    output_byte(byte);
-  } else {
-    // Held back until the character is complete: a pause, whose own
-    // sequences would cut it, then sends none of it before the banner.
-    text.character[text.character_length++] = byte;
-    if (!unfinished_character()) {
-      if (text.page_starting && joins_the_one_before(state.cursor.pending_code_point))
-        send_cluster_before_mark(column_before);
-      send_character();
-    }
-  }
-  if (!unfinished_character()) text.page_starting = false;
-  update_plain_column_limit();  // a character held or let go
+  catch_up_with_continues();
+  Piece pieces[text_filter::MOST_PIECES];
+  const int count = text_filter::filter_byte(filter, byte, pieces);
+  for (int i = 0; i < count; ++i) send_piece(pieces[i]);
+  update_plain_column_limit();
 }
 
 void show_text_run(const uint8_t* bytes, size_t count) {
   for (;;) {
     // Until the text is plain, its bytes go the long way: the first after a
     // pause ends it, a sequence ends at its final byte, a character begun
-    // before is completed. The rest may follow.
+    // before is completed.
     while (state.cursor.plain_column_limit == 0) {
-      // After an ESC the rest of its sequence follows in the run, and is
-      // followed in one go where it can be.
-      if (state.cursor.escape_state != 0) {
-        const size_t taken = show_control_sequence(bytes, count);
-        if (taken != 0) {
-          bytes += taken;
-          count -= taken;
-          if (count == 0) return;
-          continue;
-        }
+      // The parameters of a control sequence held, in one go: one the last
+      // run left unfinished, as a rule.
+      if (!text.pausing) {
+        const size_t taken = text_filter::collect_parameters(filter, bytes, count);
+        bytes += taken;
+        count -= taken;
+        if (count == 0) return;
       }
       show_text_byte(*bytes++);
       if (--count == 0) return;
@@ -351,27 +262,15 @@ void show_text_run(const uint8_t* bytes, size_t count) {
     // Where the gathered output would fill up among them, the bytes go the
     // long way, so that the writes fall where they would.
     size_t followed = 0;
-    if (state.output.length + count <= OUTPUT_CAPACITY) [[likely]] {
-      FollowedSequences sequences;
-      followed = follow_run(bytes, count, sequences);
-      const uint64_t began = output_position();
-      output_fitting_bytes(reinterpret_cast<const char*>(bytes), followed);
-      if (sequences.end != 0) note_sequences_sent(began + sequences.begin, began + sequences.end);
-      if (followed != 0) keep_last_character(bytes, followed);
-    }
+    if (state.output.length + count <= OUTPUT_CAPACITY) [[likely]]
+      followed = show_plain_run(bytes, count);
     bytes += followed;
     count -= followed;
     if (count == 0) return;
-    // The byte the follower stopped at (an ESC, as a rule) the long way.
+    // The byte the run stopped at (an ESC, as a rule) the long way.
     show_text_byte(*bytes++);
     if (--count == 0) return;
   }
-}
-
-bool show_escape() {
-  if (text.sequence_length == SEQUENCE_LIMIT || !follow_escape()) return false;
-  text.sequence[text.sequence_length++] = ESC;
-  return true;
 }
 
 void start_pause() {
@@ -379,15 +278,17 @@ void start_pause() {
   if (text.pausing) return;
   text.pausing = 1;
   keep_cluster();
-  forget_held_sequence();  // cut by the page: the pause's own ESC would end it
-  end_text_strings();
+  text_filter::drop_held_sequence(filter);  // cut by the page: never sent
+  close_link();
   if (pause_begins()) output_sequence(CARRIAGE_RETURN_LINE_FEED);
   forget_rendition();  // the text may have set colours
+  update_plain_column_limit();
 }
 
 void end_pause() {
   settle_cursor();
   put_back_text_rendition();  // the text's colours, where the banner set its own
+  reopen_link();
   text.pausing = 0;
   lose_cursor_row();  // the text moves it from here on
   text.text_began = output_position();
@@ -406,34 +307,27 @@ void start_at_column_zero() {
 }
 
 void send_held_character() {
-  if (unfinished_character()) send_character();
-  text.character_length = 0;
+  if (!text_filter::character_unfinished(filter)) return;
+  // Cut short by the end as by any byte that is no part of it: DEL, which
+  // is itself not sent.
+  Piece pieces[text_filter::MOST_PIECES];
+  const int count = text_filter::filter_byte(filter, 0x7F, pieces);
+  for (int i = 0; i < count; ++i) send_piece(pieces[i]);
+  update_plain_column_limit();
 }
 
 void finish_screen() {
   settle_cursor();
-  forget_held_sequence();  // unfinished at the end of the text
-  end_text_strings();      // a string the text left open would swallow the rest
+  text_filter::drop_held_sequence(filter);  // unfinished at the end of the text
   if (state.terminal.plain) return;
-  char modes[MODES_PUT_BACK_SIZE];
-  output_bytes(modes, put_back_modes(modes));
+  close_link();
   output_sequence(USUAL_TERMINAL);
-}
-
-size_t put_back_modes(char* out) {
-  out[0] = '\0';
-  const sig_atomic_t changed = state.cursor.changed_modes;
-  for (int i = 0; i < FOLLOWED_MODE_COUNT; ++i)
-    if ((changed & (static_cast<sig_atomic_t>(1) << i)) != 0)
-      strcat(out, FOLLOWED_MODES[i].put_back);
-  return strlen(out);
 }
 
 size_t compose_farewell(char (&out)[FAREWELL_SIZE], bool dropped_by_the_driver) {
   out[0] = '\0';
-  if (state.cursor.string_opened && !state.terminal.plain) strcat(out, END_OF_STRING);
   if (!state.terminal.plain) {
-    put_back_modes(out + strlen(out));
+    if (text.link_open) strcat(out, CLOSE_HYPERLINK);
     strcat(out, USUAL_TERMINAL);
   }
   // At a key wait the cursor rests on the banner's row, which the shell must

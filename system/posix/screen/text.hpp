@@ -1,6 +1,6 @@
-// The text's bytes on their way to the terminal, made to do there what the
-// pager's count says they do, and never cut inside a character by a pause;
-// and the turns between text and a pause.
+// The text's bytes on their way to the terminal: only what the allow-list
+// lets through, each sequence whole or not at all, never cut inside a
+// character by a pause; and the turns between text and a pause.
 #pragma once
 
 #include <stddef.h>
@@ -12,16 +12,15 @@
 
 namespace posix {
 
+// Chooses how bytes from 80h up are read: as UTF-8 or one character each.
+void follow_locale();
+
 // Any byte, the long way; the first text after a pause ends it.
 void show_other_text_byte(uint8_t byte);
 
-// An ESC as the long way takes it where no pause is on, no sequence open
-// and no character unfinished: held, a sequence begun. Says whether it was.
-bool show_escape();
-
 // Inline: the pager hands over every byte of the text on its own. The
 // common case takes one test: plain text after text (plain_column_limit is
-// 0 while a pause is on or a character is held back).
+// 0 while a pause is on, a sequence is held or a character is unfinished).
 inline void show_text_byte(uint8_t byte) {
   if (follow_plain_text_byte(byte)) [[likely]] {
     output_byte(byte);
@@ -35,13 +34,11 @@ inline void show_text_byte(uint8_t byte) {
     state.text.page_starting = false;
     return;
   }
-  if (byte == 0x1B && show_escape()) return;
   show_other_text_byte(byte);
 }
 
-// Bytes of the text in a row, as show_text_byte takes them one by one (the
-// pager's hold no control but ESC): the long way for those the follower
-// cannot take in one go.
+// Bytes of the text in a row, as show_text_byte takes them one by one:
+// characters and whole SGRs in one go, the rest the long way.
 void show_text_run(const uint8_t* bytes, size_t count);
 
 // The first video operation after text starts a pause. The banner must not
@@ -74,25 +71,20 @@ void start_at_column_zero();
 // At the end: a character the input left unfinished goes as it is.
 void send_held_character();
 
-// The normal end: the screen brought up to date, a string the text left
-// open ended, and the usual terminal handed back.
+// The normal end: the screen brought up to date, a sequence the text left
+// unfinished dropped, its hyperlink closed and the usual terminal handed
+// back.
 void finish_screen();
 
-// The modes the text left away from their defaults (changed_modes), each
-// put back: fills `out`, which must hold MODES_PUT_BACK_SIZE bytes, and gives
-// the length. Safe in a signal handler: it reads one sig_atomic_t.
-size_t put_back_modes(char* out);
-
-// The last bytes for a stop or an end by a signal: any string the text
-// left open ended, the modes it changed and the usual terminal back, and a
-// fresh line for the shell
-// unless the cursor is known to stand at the start of an empty row, what
-// is gathered being dropped (and the driver's own queue too if
+// The last bytes for a stop or an end by a signal: the text's hyperlink
+// closed, the usual terminal back, and a fresh line for the shell unless
+// the cursor is known to stand at the start of an empty row, what is
+// gathered being dropped (and the driver's own queue too if
 // `dropped_by_the_driver`). Fills `out` and gives the length. Safe in a
 // signal handler: it reads only sig_atomic_t fields, and plain, set before
 // the handlers are installed.
-inline constexpr size_t FAREWELL_SIZE = sizeof END_OF_STRING + MODES_PUT_BACK_SIZE +
-                                        sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED;
+inline constexpr size_t FAREWELL_SIZE =
+    sizeof CLOSE_HYPERLINK + sizeof USUAL_TERMINAL + sizeof CARRIAGE_RETURN_LINE_FEED;
 size_t compose_farewell(char (&out)[FAREWELL_SIZE], bool dropped_by_the_driver);
 
 }  // namespace posix

@@ -98,28 +98,6 @@ void take_untaken() {
   rendition.untaken_length = 0;
 }
 
-// The rendition is wanted only after a pause, and most SGRs are followed by
-// a reset before one: they are gathered as they come, to be taken in
-// order when it is wanted, and a reset alone drops them unread.
-void take_sgr(const char* parameters, size_t length) {
-  if (length == 0 || (length == 1 && parameters[0] == '0')) {
-    rendition.length = 0;
-    rendition.untaken_length = 0;
-    return;
-  }
-  if (rendition.untaken_length + length + 1 > sizeof rendition.untaken) {
-    take_untaken();
-    if (length + 1 > sizeof rendition.untaken) {
-      take_rendition(parameters, length);
-      return;
-    }
-  }
-  char* const to = rendition.untaken + rendition.untaken_length;
-  for (size_t i = 0; i < length; ++i) to[i] = parameters[i];
-  to[length] = 'm';
-  rendition.untaken_length += length + 1;
-}
-
 // Terminals keep 16 parameters of a control sequence at least: the VT220
 // no more, tmux gives up one of more than 24. The text's own sequences had
 // no more than it chose, but the rendition gathers them.
@@ -150,43 +128,15 @@ void send_rendition(size_t begin, size_t end) {
 
 }  // namespace
 
-void control_sequence_begins() {
-  rendition.sequence_length = 0;
-  rendition.sequence_too_long = false;
-}
-
-void control_sequence_parameter(uint8_t byte) {
-  if (rendition.sequence_length == sizeof rendition.sequence) {
-    rendition.sequence_too_long = true;
+void note_rendition_past_room(const char* parameters, size_t length) {
+  take_untaken();
+  if (length + 1 > sizeof rendition.untaken) {
+    take_rendition(parameters, length);
     return;
   }
-  rendition.sequence[rendition.sequence_length++] = static_cast<char>(byte);
-}
-
-void control_sequence_parameters(const uint8_t* bytes, size_t count) {
-  const size_t room = sizeof rendition.sequence - rendition.sequence_length;
-  if (count > room) {
-    rendition.sequence_too_long = true;
-    count = room;
-  }
-  memcpy(rendition.sequence + rendition.sequence_length, bytes, count);
-  rendition.sequence_length += count;
-}
-
-void control_sequence_ends(uint8_t final_byte, bool plain) {
-  const size_t length = rendition.sequence_length;
-  rendition.sequence_length = 0;  // the sequence is over
-  if (final_byte != 'm' || !plain || rendition.sequence_too_long) return;
-  // A private marker first (CSI > 4 m and the like): no rendition.
-  if (length != 0 && rendition.sequence[0] >= '<') return;
-  take_sgr(rendition.sequence, length);
-}
-
-void control_sequence_taken(uint8_t final_byte, bool plain, const uint8_t* parameters,
-                            size_t count) {
-  if (final_byte != 'm' || !plain) return;
-  if (count != 0 && parameters[0] >= '<') return;
-  take_sgr(reinterpret_cast<const char*>(parameters), count);
+  memcpy(rendition.untaken, parameters, length);
+  rendition.untaken[length] = 'm';
+  rendition.untaken_length = length + 1;
 }
 
 void put_back_text_rendition() {

@@ -10,6 +10,7 @@
 #include "system/posix/state.hpp"
 #include "system/posix/terminal/cursor_report.hpp"
 #include "system/posix/terminal/mode.hpp"
+#include "system/text_filter/utf8.hpp"
 
 namespace posix {
 
@@ -46,21 +47,14 @@ size_t take_rest_of_sequence(uint8_t (&rest)[16]) {
   return length;
 }
 
-// The continuation bytes a UTF-8 lead byte announces; 0 for any other byte.
-int continuation_bytes(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
 }  // namespace
 
 // What is typed after the character stays.
 void take_rest_of_character(uint8_t lead) {
-  if (!state.cursor.utf8) return;
+  if (!state.text.filter.utf8) return;
   uint8_t rest[3];
-  for (int left = continuation_bytes(lead); left > 0;) {
+  const int length = text_filter::utf8_length(lead);
+  for (int left = length > 1 ? length - 1 : 0; left > 0;) {
     if (!byte_ready(0)) return;
     const ssize_t got = read(state.terminal.in, rest, static_cast<size_t>(left));
     if (got <= 0) return;
