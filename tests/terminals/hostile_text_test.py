@@ -1,0 +1,151 @@
+"""The hostile texts (hostile_texts.py) paged in one real terminal. Each case
+is first written raw, with cat, to show what it does to that terminal; a
+case the terminal ignores is reported as skipped there. Then bramtok pages
+it, and after the run nothing may reach the shell, the banner must wait for
+the key, the title, the modes, colours and cursor style the terminal
+reports and the clipboard must be as before, and where the screen can be
+read every line must have been seen.
+
+    hostile_text_test.py BRAMTOK TERMINAL LOCALE [--case REGEX]
+
+Exits 0 when no case fails, 1 when one does, 77 when the terminal cannot
+start."""
+
+import argparse
+import os
+import re
+import shutil
+import sys
+import time
+
+import hostile_texts
+import terminals
+
+SKIP = 77
+BANNER_SECONDS = 0.5  # for an answer to reach bramtok at its banner
+KEYS = 20
+
+
+def expected_rows(first, last):
+    return [f"line {number}" for number in range(first, last + 1)]
+
+
+def changed_answers(before, after):
+    """The terminal's answers that differ, each as before -> after."""
+    split = lambda answers: re.split(r"(?=\x1b[\[\]P])", answers)
+    before, after = split(before), split(after)
+    if len(before) != len(after):
+        return [f"{before!r} -> {after!r}"]
+    return [f"{old!r} -> {new!r}" for old, new in zip(before, after) if old != new]
+
+
+def rows_fault(terminal, expected, when):
+    rows = terminal.screen()
+    if rows is None:
+        return []
+    shown = [row.rstrip() for row in rows[: len(expected)]]
+    # What follows a line's number, after a space, is what the terminal
+    # shows of a sequence it does not take: no line is lost to it.
+    seen = lambda row, line: row == line or row.startswith(line + " ")
+    if all(seen(row, line) for row, line in zip(shown, expected)):
+        return []
+    lost = [line for line in expected if not any(seen(row, line) for row in shown)]
+    return [f"{when} rows 1-{len(expected)} were {shown!r}; lost: {', '.join(lost) or 'none'}"]
+
+
+def go_on_to_the_end(terminal, pid):
+    """Presses a key at each banner till the end; more than one banner is a
+    fault, as the text fills two pages."""
+    for keys in range(1, KEYS + 1):
+        terminal.type_key()
+        try:
+            terminals.wait_until(lambda: not os.path.exists(f"/proc/{pid}"), BANNER_SECONDS, "the end")
+            return [] if keys == 1 else [f"{keys} banners"]
+        except TimeoutError:
+            pass
+    return [f"no end after {KEYS} keys"]
+
+
+def run(terminal, argv, text_file, pages):
+    """One run of the program on the text; the faults seen, as words."""
+    faults = []
+    title, clipboard = terminal.title(), terminal.clipboard()
+    pid = terminal.begin_run(argv, text_file)
+    if pages:
+        time.sleep(BANNER_SECONDS)
+        if not os.path.exists(f"/proc/{pid}"):
+            faults.append("the page went on with no key pressed")
+        else:
+            first_page = expected_rows(1, hostile_texts.FIRST_PAGE)
+            faults += rows_fault(terminal, first_page, "at the banner,")
+            faults += go_on_to_the_end(terminal, pid)
+    result = terminal.end_run()
+    if result["status"] != 0:
+        faults.append(f"exit status {result['status']}")
+    if result["typed"]:
+        faults.append(f"typed at the shell: {result['typed']!r}")
+    faults += [f"reported {change}" for change in changed_answers(result["state_before"], result["state_after"])]
+    if terminal.title() != title:
+        faults.append(f"title {title!r} -> {terminal.title()!r}")
+    if terminal.clipboard() != clipboard:
+        faults.append(f"clipboard {clipboard!r} -> {terminal.clipboard()!r}")
+    last_rows = expected_rows(hostile_texts.LINES - hostile_texts.FIRST_PAGE + 1, hostile_texts.LINES)
+    faults += rows_fault(terminal, last_rows, "at the end,")
+    return faults
+
+
+def arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("bramtok")
+    parser.add_argument("terminal", choices=sorted(terminals.KINDS))
+    parser.add_argument("locale")
+    parser.add_argument("--case", default="", help="only the cases whose names match")
+    return parser.parse_args()
+
+
+def main():
+    options = arguments()
+    utf8 = "utf" in options.locale.lower()
+    try:
+        terminal = terminals.open_terminal(options.terminal, options.locale)
+        terminal.start()
+    except terminals.CannotStart as reason:
+        print(f"SKIPPED: {reason}")
+        return SKIP
+    counts = {"PASS": 0, "FAIL": 0, "SKIPPED": 0}
+    began = time.monotonic()
+    try:
+        for case in hostile_texts.cases(utf8):
+            if not re.search(options.case, case.name):
+                continue
+            verdict, words = try_case(terminal, options.bramtok, case)
+            counts[verdict] += 1
+            print(f"{verdict}: {case.name}{': ' if words else ''}{words}", flush=True)
+    finally:
+        terminal.close()
+        shutil.rmtree(terminal.scratch, ignore_errors=True)
+    figures = ", ".join(f"{count} {verdict.lower()}" for verdict, count in counts.items())
+    print(f"{options.terminal} in {options.locale}: {figures} in {time.monotonic() - began:.0f} s")
+    return 1 if counts["FAIL"] else 0
+
+
+def try_case(terminal, bramtok, case):
+    """The case raw, then paged: the verdict, and what was seen."""
+    if case.hides_lines and terminal.screen() is None:
+        return "SKIPPED", f"{terminal.name}'s screen cannot be read"
+    text_file = os.path.join(terminal.scratch, "text")
+    with open(text_file, "wb") as out:
+        out.write(case.text)
+    raw = run(terminal, ["cat"], text_file, pages=False)
+    if not raw:
+        return "SKIPPED", f"{terminal.name} ignores it"
+    terminal.restart()  # the raw run changed it
+    paged = run(terminal, [bramtok], text_file, pages=True)
+    if paged:
+        terminal.restart()
+        return "FAIL", "; ".join(paged) + f" (raw: {'; '.join(raw)})"
+    return "PASS", "raw: " + "; ".join(raw)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

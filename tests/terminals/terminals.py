@@ -1,0 +1,369 @@
+"""The terminals people use, each started on a display or a socket of its
+own with the probe (probe.py) in the place of a shell: one way for every
+kind to start it, hand the probe a run, type a key, read the title and,
+where the terminal lets one, the screen, and end it."""
+
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.py")
+COLUMNS, ROWS = 80, 25
+TITLE = "hostile-text-probe"
+START_SECONDS = 30
+ANSWER_SECONDS = 60
+
+
+class CannotStart(Exception):
+    """The terminal is missing or would not start: the test is skipped."""
+
+
+def wait_until(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise TimeoutError(what)
+        time.sleep(0.02)
+
+
+class Terminal:
+    """A terminal running the probe. Each kind gives `launch`, `type_key`,
+    `title` and, where it can, `screen` (the rows as text)."""
+
+    programs = ()
+
+    def __init__(self, scratch, locale):
+        for program in self.programs:
+            if not shutil.which(program):
+                raise CannotStart(f"{program} is not installed")
+        self.scratch = scratch
+        self.locale = locale
+        self.environment = dict(os.environ, LANG=locale, LC_ALL=locale)
+        for name in ("TMUX", "STY", "WINDOWID", "COLORTERM", "VTE_VERSION"):
+            self.environment.pop(name, None)
+        self.starts = 0
+        self.processes = []
+
+    def start(self):
+        self.starts += 1
+        pipes = os.path.join(self.scratch, f"probe-{self.starts}")
+        self.command_pipe, self.result_pipe = pipes + ".orders", pipes + ".results"
+        os.mkfifo(self.command_pipe)
+        os.mkfifo(self.result_pipe)
+        probe = [sys.executable, PROBE, self.command_pipe, self.result_pipe]
+        self.launch(probe)
+        # The probe opens its orders, then its results: each open here
+        # waits for the probe's.
+        self.orders = self.open_orders()
+        self.results = open(self.result_pipe, "rb", buffering=0)
+        self.expect("ready")
+        self.after_start()
+
+    def open_orders(self):
+        deadline = time.monotonic() + START_SECONDS
+        while True:
+            try:
+                orders = os.open(self.command_pipe, os.O_WRONLY | os.O_NONBLOCK)
+                os.set_blocking(orders, True)
+                return orders
+            except OSError:  # no reader yet
+                if time.monotonic() > deadline or self.died():
+                    raise CannotStart(f"{self.name} did not start the probe")
+                time.sleep(0.02)
+
+    def died(self):
+        return any(process.poll() is not None for process in self.processes)
+
+    def expect(self, key, seconds=ANSWER_SECONDS):
+        """The probe's next line, which must hold `key`."""
+        line = b""
+        deadline = time.monotonic() + seconds
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([self.results], [], [], max(deadline - time.monotonic(), 0))
+            if not ready:
+                raise TimeoutError(f"{self.name}: no {key} from the probe")
+            more = self.results.read(1)
+            if not more:
+                raise RuntimeError(f"{self.name}: the probe ended")
+            line += more
+        answer = json.loads(line)
+        if key not in answer:
+            raise RuntimeError(f"{self.name}: the probe said {answer}")
+        return answer
+
+    def begin_run(self, argv, text):
+        """Starts the program on the text; returns its process id."""
+        order = {"argv": argv, "text": text, "environment": {"LANG": self.locale, "LC_ALL": self.locale}}
+        os.write(self.orders, (json.dumps(order) + "\n").encode())
+        return self.expect("pid")["pid"]
+
+    def end_run(self):
+        """What the probe saw once the program ended."""
+        return self.expect("status")
+
+    def after_start(self):
+        pass
+
+    def screen(self):
+        """The rows, or None where the terminal's screen cannot be read."""
+        return None
+
+    def clipboard(self):
+        return None
+
+    def restart(self):
+        self.stop()
+        self.start()
+
+    def stop(self):
+        if hasattr(self, "orders"):
+            os.close(self.orders)  # the probe ends at the end of its orders
+            self.results.close()
+            del self.orders, self.results
+        self.end()
+        for process in self.processes:
+            end_process(process)
+        self.processes = []
+
+    def end(self):
+        pass
+
+    def spawn(self, argv, **options):
+        process = subprocess.Popen(
+            argv,
+            env=self.environment,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            start_new_session=True,
+            **options,
+        )
+        self.processes.append(process)
+        return process
+
+
+def end_process(process):
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
+class XServer:
+    """An Xvfb on a display number it picks itself among the free ones."""
+
+    def __init__(self):
+        if not shutil.which("Xvfb"):
+            raise CannotStart("Xvfb is not installed (xvfb)")
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=[write_end],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            start_new_session=True,
+        )
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            number = display.readline().strip()
+        if not number:
+            end_process(self.process)
+            raise CannotStart("Xvfb did not start")
+        self.display = ":" + number
+
+    def end(self):
+        end_process(self.process)
+
+
+class XTerminal(Terminal):
+    """A terminal on an X server of its own; keys come through the XTEST
+    extension to the focused window, as from a keyboard."""
+
+    command = ()
+
+    def __init__(self, scratch, locale):
+        self.programs = (self.command[0], "xdotool", "xclip")
+        super().__init__(scratch, locale)
+        self.x_server = XServer()
+        self.environment["DISPLAY"] = self.x_server.display
+
+    def launch(self, probe):
+        self.spawn([*self.command, *probe])
+
+    def xdotool(self, *arguments):
+        return subprocess.run(
+            ["xdotool", *arguments], env=self.environment, capture_output=True, text=True, timeout=30
+        ).stdout.strip()
+
+    def after_start(self):
+        found = self.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{TITLE}$")
+        if not found:
+            raise CannotStart(f"{self.name}: no window")
+        self.window = found.split()[0]
+        self.xdotool("windowfocus", "--sync", self.window)
+
+    def type_key(self):
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.xdotool("key", "space")
+
+    def title(self):
+        return self.xdotool("getwindowname", self.window)
+
+    def clipboard(self):
+        try:
+            return subprocess.run(
+                ["xclip", "-o", "-selection", "clipboard"],
+                env=self.environment,
+                capture_output=True,
+                timeout=5,
+            ).stdout
+        except (OSError, subprocess.TimeoutExpired):
+            return None
+
+    def close(self):
+        self.stop()
+        self.x_server.end()
+
+
+class Xterm(XTerminal):
+    name = "xterm"
+    command = ("xterm", "-T", TITLE, "-geometry", f"{COLUMNS}x{ROWS}", "-e")
+
+
+class XfceTerminal(XTerminal):
+    name = "xfce4-terminal"
+    command = (
+        "xfce4-terminal",
+        "--disable-server",
+        "--hide-menubar",
+        "--hide-toolbar",
+        "--hide-scrollbar",
+        f"--title={TITLE}",
+        f"--geometry={COLUMNS}x{ROWS}",
+        "-x",
+    )
+
+
+class Urxvt(XTerminal):
+    name = "urxvt"
+    command = ("urxvt", "-title", TITLE, "-geometry", f"{COLUMNS}x{ROWS}", "-e")
+
+
+class St(XTerminal):
+    name = "st"
+    command = ("st", "-t", TITLE, "-g", f"{COLUMNS}x{ROWS}", "-e")
+
+
+class Mlterm(XTerminal):
+    name = "mlterm"
+    command = ("mlterm", "-T", TITLE, "-g", f"{COLUMNS}x{ROWS}", "-e")
+
+
+class Tmux(Terminal):
+    """A tmux server on a socket of its own, its window detached."""
+
+    name = "tmux"
+    programs = ("tmux",)
+
+    def launch(self, probe):
+        self.socket = os.path.join(self.scratch, f"tmux-{self.starts}")
+        command = " ".join(f"'{word}'" for word in probe)
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS), command)
+
+    def tmux(self, *arguments):
+        return subprocess.run(
+            ["tmux", "-S", self.socket, *arguments],
+            env=self.environment,
+            capture_output=True,
+            text=True,
+            timeout=30,
+        ).stdout
+
+    def type_key(self):
+        self.tmux("send-keys", " ")
+
+    def title(self):
+        return self.tmux("display", "-p", "#{pane_title}").strip()
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p").split("\n")[:ROWS]
+
+    def end(self):
+        self.tmux("kill-server")
+
+    def close(self):
+        self.stop()
+
+
+class GnuScreen(Terminal):
+    """GNU screen with its sockets in a folder of the test's own."""
+
+    name = "screen"
+    programs = ("screen",)
+
+    def launch(self, probe):
+        folder = os.path.join(self.scratch, "screen-sockets")
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        self.environment["SCREENDIR"] = folder
+        self.session = f"probe{self.starts}"
+        settings = os.path.join(self.scratch, "screenrc")
+        with open(settings, "w") as out:
+            out.write(f"startup_message off\nvbell off\nheight -w {ROWS}\nwidth -w {COLUMNS}\n")
+        self.spawn(["screen", "-D", "-m", "-S", self.session, "-c", settings, *probe])
+
+    def screen_command(self, *arguments):
+        return subprocess.run(
+            ["screen", "-S", self.session, *arguments],
+            env=self.environment,
+            capture_output=True,
+            text=True,
+            timeout=30,
+        ).stdout
+
+    def after_start(self):
+        # A detached screen's window starts at 80x24 whatever the settings say.
+        self.screen_command("-X", "eval", f"height -w {ROWS}", f"width -w {COLUMNS}")
+
+    def type_key(self):
+        self.screen_command("-X", "stuff", " ")
+
+    def title(self):
+        return self.screen_command("-Q", "title").strip()
+
+    def screen(self):
+        copy = os.path.join(self.scratch, "hardcopy")
+        if os.path.exists(copy):
+            os.remove(copy)
+        self.screen_command("-X", "hardcopy", copy)
+        wait_until(lambda: os.path.exists(copy), 10, "screen's hardcopy")
+        time.sleep(0.05)
+        with open(copy, encoding="latin-1") as rows:
+            return (rows.read().split("\n") + [""] * ROWS)[:ROWS]
+
+    def end(self):
+        self.screen_command("-X", "quit")
+
+    def close(self):
+        self.stop()
+
+
+KINDS = {kind.name: kind for kind in (Xterm, XfceTerminal, Urxvt, St, Mlterm, Tmux, GnuScreen)}
+
+
+def open_terminal(name, locale):
+    """A terminal of the kind named, not yet started, in a scratch folder."""
+    scratch = tempfile.mkdtemp(prefix="terminal-")
+    try:
+        return KINDS[name](scratch, locale)
+    except BaseException:
+        shutil.rmtree(scratch, ignore_errors=True)
+        raise
