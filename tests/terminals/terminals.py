@@ -3,14 +3,19 @@ own with the probe (probe.py) in the place of a shell: one way for every
 kind to start it, hand the probe a run, type a key, read the title and,
 where the terminal lets one, the screen, and end it."""
 
+import fcntl
 import json
 import os
+import pty
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.py")
@@ -134,18 +139,29 @@ class Terminal:
     def end(self):
         pass
 
-    def spawn(self, argv, **options):
+    def spawn(self, argv, display=subprocess.DEVNULL):
+        """Starts a program of the terminal's, its standard streams on the
+        display given (by default none)."""
         process = subprocess.Popen(
             argv,
             env=self.environment,
-            stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
+            stdin=display,
+            stdout=display,
+            stderr=display,
             start_new_session=True,
-            **options,
         )
         self.processes.append(process)
         return process
+
+
+def throw_away(reading):
+    try:
+        while os.read(reading, 65536):
+            pass
+    except OSError:
+        pass
+    finally:
+        os.close(reading)
 
 
 def end_process(process):
@@ -189,6 +205,7 @@ class XTerminal(Terminal):
     extension to the focused window, as from a keyboard."""
 
     command = ()
+    window_search = ("--name", f"^{TITLE}$")
 
     def __init__(self, scratch, locale):
         self.programs = (self.command[0], "xdotool", "xclip")
@@ -205,7 +222,7 @@ class XTerminal(Terminal):
         ).stdout.strip()
 
     def after_start(self):
-        found = self.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{TITLE}$")
+        found = self.xdotool("search", "--sync", "--onlyvisible", *self.window_search)
         if not found:
             raise CannotStart(f"{self.name}: no window")
         self.window = found.split()[0]
@@ -247,10 +264,11 @@ class XfceTerminal(XTerminal):
         "--hide-menubar",
         "--hide-toolbar",
         "--hide-scrollbar",
-        f"--title={TITLE}",
         f"--geometry={COLUMNS}x{ROWS}",
         "-x",
     )
+    # Given a title, it keeps it whatever the text sets: it is left its own.
+    window_search = ("--class", "^Xfce4-terminal$")
 
 
 class Urxvt(XTerminal):
@@ -313,12 +331,19 @@ class GnuScreen(Terminal):
     def launch(self, probe):
         folder = os.path.join(self.scratch, "screen-sockets")
         os.makedirs(folder, mode=0o700, exist_ok=True)
-        self.environment["SCREENDIR"] = folder
+        self.environment.update(SCREENDIR=folder, TERM="vt100")
         self.session = f"probe{self.starts}"
         settings = os.path.join(self.scratch, "screenrc")
         with open(settings, "w") as out:
-            out.write(f"startup_message off\nvbell off\nheight -w {ROWS}\nwidth -w {COLUMNS}\n")
-        self.spawn(["screen", "-D", "-m", "-S", self.session, "-c", settings, *probe])
+            out.write("startup_message off\ndeflogin off\nmsgwait 0\nmsgminwait 0\nvbell off\n")
+        # A detached screen sizes its window 80x24 whatever it is told: it
+        # is attached to a pseudo-terminal of the size wanted, whose output
+        # nobody reads but a thread that throws it away.
+        display, display_end = pty.openpty()
+        fcntl.ioctl(display_end, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.spawn(["screen", "-S", self.session, "-c", settings, *probe], display=display_end)
+        os.close(display_end)
+        threading.Thread(target=throw_away, args=(display,), daemon=True).start()
 
     def screen_command(self, *arguments):
         return subprocess.run(
@@ -328,10 +353,6 @@ class GnuScreen(Terminal):
             text=True,
             timeout=30,
         ).stdout
-
-    def after_start(self):
-        # A detached screen's window starts at 80x24 whatever the settings say.
-        self.screen_command("-X", "eval", f"height -w {ROWS}", f"width -w {COLUMNS}")
 
     def type_key(self):
         self.screen_command("-X", "stuff", " ")
