@@ -84,11 +84,12 @@ def run(terminal, argv, text_file, pages):
         faults.append(f"exit status {result['status']}")
     if result["typed"]:
         faults.append(f"typed at the shell: {result['typed']!r}")
-    faults += [f"reported {change}" for change in changed_answers(result["state_before"], result["state_after"])]
-    if terminal.title() != title:
-        faults.append(f"title {title!r} -> {terminal.title()!r}")
-    if terminal.clipboard() != clipboard:
-        faults.append(f"clipboard {clipboard!r} -> {terminal.clipboard()!r}")
+    changes = changed_answers(result["state_before"], result["state_after"])
+    faults += [f"reported {change}" for change in changes]
+    if (title_after := terminal.title()) != title:
+        faults.append(f"title {title!r} -> {title_after!r}")
+    if (clipboard_after := terminal.clipboard()) != clipboard:
+        faults.append(f"clipboard {clipboard!r} -> {clipboard_after!r}")
     last_rows = expected_rows(hostile_texts.LINES - hostile_texts.FIRST_PAGE + 1, hostile_texts.LINES)
     faults += rows_fault(terminal, last_rows, "at the end,")
     return faults

@@ -39,7 +39,9 @@ def wait_until(condition, seconds, what):
 
 class Terminal:
     """A terminal running the probe. Each kind gives `launch`, `type_key`,
-    `title` and, where it can, `screen` (the rows as text)."""
+    `title` and, where it can, `screen` (the rows as text) and `clipboard`.
+    `start` and `stop` start and end the terminal; `close` ends whatever
+    else it needs (an X server)."""
 
     programs = ()
 
@@ -113,13 +115,14 @@ class Terminal:
         return self.expect("status")
 
     def after_start(self):
-        pass
+        """Finds what the kind needs once the probe runs."""
 
     def screen(self):
         """The rows, or None where the terminal's screen cannot be read."""
         return None
 
     def clipboard(self):
+        """What the clipboard holds, or None where it cannot be read."""
         return None
 
     def restart(self):
@@ -137,7 +140,10 @@ class Terminal:
         self.processes = []
 
     def end(self):
-        pass
+        """Ends what `launch` started beyond the processes it spawned."""
+
+    def close(self):
+        self.stop()
 
     def spawn(self, argv, display=subprocess.DEVNULL):
         """Starts a program of the terminal's, its standard streams on the
@@ -318,9 +324,6 @@ class Tmux(Terminal):
     def end(self):
         self.tmux("kill-server")
 
-    def close(self):
-        self.stop()
-
 
 class GnuScreen(Terminal):
     """GNU screen with its sockets in a folder of the test's own."""
@@ -372,9 +375,6 @@ class GnuScreen(Terminal):
 
     def end(self):
         self.screen_command("-X", "quit")
-
-    def close(self):
-        self.stop()
 
 
 KINDS = {kind.name: kind for kind in (Xterm, XfceTerminal, Urxvt, St, Mlterm, Tmux, GnuScreen)}
