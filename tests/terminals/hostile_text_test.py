@@ -24,6 +24,7 @@ import terminals
 SKIP = 77
 BANNER_SECONDS = 0.5  # for an answer to reach bramtok at its banner
 KEYS = 20
+WRITE_SECONDS = 30  # for a page to be written, on a busy machine
 
 
 def expected_rows(first, last):
@@ -53,16 +54,37 @@ def rows_fault(terminal, expected, when):
     return [f"{when} rows 1-{len(expected)} were {shown!r}; lost: {', '.join(lost) or 'none'}"]
 
 
+def ended(pid):
+    return not os.path.exists(f"/proc/{pid}")
+
+
+def waits_for_a_key(pid):
+    """The program has ended or sleeps in poll or select, as at a banner
+    (its text comes from a file, which never makes it wait)."""
+    try:
+        with open(f"/proc/{pid}/wchan") as place:
+            where = place.read()
+    except OSError:
+        return True
+    return "poll" in where or "select" in where
+
+
+def at_a_banner(pid):
+    """Waits for the program to stop at a banner, then for any answer to a
+    request just before it to come; False if it ended meanwhile."""
+    terminals.wait_until(lambda: waits_for_a_key(pid), WRITE_SECONDS, "a banner")
+    time.sleep(BANNER_SECONDS)
+    return not ended(pid)
+
+
 def go_on_to_the_end(terminal, pid):
     """Presses a key at each banner till the end; more than one banner is a
     fault, as the text fills two pages."""
-    for keys in range(1, KEYS + 1):
+    for banners in range(1, KEYS + 1):
         terminal.type_key()
-        try:
-            terminals.wait_until(lambda: not os.path.exists(f"/proc/{pid}"), BANNER_SECONDS, "the end")
-            return [] if keys == 1 else [f"{keys} banners"]
-        except TimeoutError:
-            pass
+        terminals.wait_until(lambda: ended(pid) or waits_for_a_key(pid), WRITE_SECONDS, "the page")
+        if not at_a_banner(pid):
+            return [] if banners == 1 else [f"{banners} banners"]
     return [f"no end after {KEYS} keys"]
 
 
@@ -72,8 +94,7 @@ def run(terminal, argv, text_file, pages):
     title, clipboard = terminal.title(), terminal.clipboard()
     pid = terminal.begin_run(argv, text_file)
     if pages:
-        time.sleep(BANNER_SECONDS)
-        if not os.path.exists(f"/proc/{pid}"):
+        if not at_a_banner(pid):
             faults.append("the page went on with no key pressed")
         else:
             first_page = expected_rows(1, hostile_texts.FIRST_PAGE)
