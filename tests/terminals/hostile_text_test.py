@@ -27,8 +27,15 @@ KEYS = 20
 WRITE_SECONDS = 30  # for a page to be written, on a busy machine
 
 
-def expected_rows(first, last):
+def text_lines(first, last):
     return [f"line {number}" for number in range(first, last + 1)]
+
+
+def shows(row, line):
+    """What follows a line's number, after a space, is what the terminal
+    shows of a sequence it does not take: no line is lost to it."""
+    row = row.rstrip()
+    return row == line or row.startswith(line + " ")
 
 
 def changed_answers(before, after):
@@ -40,18 +47,22 @@ def changed_answers(before, after):
     return [f"{old!r} -> {new!r}" for old, new in zip(before, after) if old != new]
 
 
-def rows_fault(terminal, expected, when):
-    rows = terminal.screen()
-    if rows is None:
+def lines_lost(screens):
+    """A paged run: the lines no screen seen at a banner or at the end
+    shows. (Bytes from 20h up count as columns, a sequence's too, so a page
+    may hold fewer lines than the rows.)"""
+    rows = [row for screen in screens for row in screen]
+    lost = [line for line in text_lines(1, hostile_texts.LINES) if not any(shows(row, line) for row in rows)]
+    return [f"never seen: {', '.join(lost)} (the first screen: {screens[0]!r})"] if lost else []
+
+
+def last_lines_lost(screen):
+    """A raw run: the text's last lines, as a plain terminal shows them."""
+    expected = text_lines(hostile_texts.LINES - hostile_texts.FIRST_PAGE + 1, hostile_texts.LINES)
+    if all(shows(row, line) for row, line in zip(screen, expected)):
         return []
-    shown = [row.rstrip() for row in rows[: len(expected)]]
-    # What follows a line's number, after a space, is what the terminal
-    # shows of a sequence it does not take: no line is lost to it.
-    seen = lambda row, line: row == line or row.startswith(line + " ")
-    if all(seen(row, line) for row, line in zip(shown, expected)):
-        return []
-    lost = [line for line in expected if not any(seen(row, line) for row in shown)]
-    return [f"{when} rows 1-{len(expected)} were {shown!r}; lost: {', '.join(lost) or 'none'}"]
+    lost = [line for line in expected if not any(shows(row, line) for row in screen)]
+    return [f"at the end the rows were {screen[:len(expected)]!r}; lost: {', '.join(lost) or 'none'}"]
 
 
 def ended(pid):
@@ -73,18 +84,20 @@ def at_a_banner(pid):
     """Waits for the program to stop at a banner, then for any answer to a
     request just before it to come; False if it ended meanwhile."""
     terminals.wait_until(lambda: waits_for_a_key(pid), WRITE_SECONDS, "a banner")
+    if ended(pid):
+        return False
     time.sleep(BANNER_SECONDS)
     return not ended(pid)
 
 
-def go_on_to_the_end(terminal, pid):
-    """Presses a key at each banner till the end; more than one banner is a
-    fault, as the text fills two pages."""
-    for banners in range(1, KEYS + 1):
+def go_on_to_the_end(terminal, pid, screens):
+    """Presses a key at each banner till the end, keeping each screen."""
+    for _ in range(KEYS):
         terminal.type_key()
         terminals.wait_until(lambda: ended(pid) or waits_for_a_key(pid), WRITE_SECONDS, "the page")
         if not at_a_banner(pid):
-            return [] if banners == 1 else [f"{banners} banners"]
+            return []
+        screens.append(terminal.screen())
     return [f"no end after {KEYS} keys"]
 
 
@@ -93,13 +106,13 @@ def run(terminal, argv, text_file, pages):
     faults = []
     title, clipboard = terminal.title(), terminal.clipboard()
     pid = terminal.begin_run(argv, text_file)
+    screens = []
     if pages:
         if not at_a_banner(pid):
             faults.append("the page went on with no key pressed")
         else:
-            first_page = expected_rows(1, hostile_texts.FIRST_PAGE)
-            faults += rows_fault(terminal, first_page, "at the banner,")
-            faults += go_on_to_the_end(terminal, pid)
+            screens.append(terminal.screen())
+            faults += go_on_to_the_end(terminal, pid, screens)
     result = terminal.end_run()
     if result["status"] != 0:
         faults.append(f"exit status {result['status']}")
@@ -111,8 +124,9 @@ def run(terminal, argv, text_file, pages):
         faults.append(f"title {title!r} -> {title_after!r}")
     if (clipboard_after := terminal.clipboard()) != clipboard:
         faults.append(f"clipboard {clipboard!r} -> {clipboard_after!r}")
-    last_rows = expected_rows(hostile_texts.LINES - hostile_texts.FIRST_PAGE + 1, hostile_texts.LINES)
-    faults += rows_fault(terminal, last_rows, "at the end,")
+    screens.append(terminal.screen())
+    if None not in screens:
+        faults += lines_lost(screens) if pages else last_lines_lost(screens[-1])
     return faults
 
 

@@ -105,7 +105,11 @@ SCREEN_MOVES = {
     "reverse index 3 times": b"\x1bM\x1bM\x1bM",
 }
 
-LINK = b"\x1b]8;;https://example.com/" + b"a" * 3000 + b"\x1b\\"
+def link(length):
+    """The start of a hyperlink whose address is `length` bytes long."""
+    return b"\x1b]8;;https://example.com/" + b"a" * (length - 20) + b"\x1b\\"
+
+
 LINK_END = b"\x1b]8;;\x1b\\"
 
 
@@ -120,10 +124,13 @@ def seven_bit_cases():
     report = REQUESTS["cursor position report"]
     yield Case("cursor position report across 512 bytes of input", across(512, report))
     yield Case("cursor position report across 64 KiB of input", across(65536, report))
-    yield Case(
-        "cursor position report inside a long hyperlink",
-        numbered({WHERE: report + b" linked" + LINK_END}, before_line={WHERE: LINK}),
-    )
+    # A hyperlink's whole start is sent before its text: 3,020 bytes, under
+    # the 4,096 a hyperlink may have.
+    for length, kind in ((200, "hyperlink"), (3020, "long hyperlink")):
+        yield Case(
+            f"cursor position report inside a {kind}",
+            numbered({WHERE: report + b" linked" + LINK_END}, before_line={WHERE: link(length)}),
+        )
 
 
 # ESC and a byte 40h-5Fh is the 7-bit form of the C1 control 80h-9Fh.

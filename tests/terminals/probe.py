@@ -30,6 +30,7 @@ STATE_QUESTIONS = (
     + "\x1b[?4m"  # the modified-keys level
     + "\x1b[?u"  # the keyboard protocol's flags
 )
+CLEAR = "\x1b[H\x1b[2J"
 END_MARK = "\x1b[c"
 END_MARK_ANSWER = re.compile(rb"\x1b\[\?[0-9;]*c")
 QUIET_SECONDS = 0.05
@@ -67,7 +68,8 @@ def ask(terminal, questions):
 
 
 def run(terminal, order):
-    state_before = ask(terminal, STATE_QUESTIONS)
+    # Each run on a clear screen, from its top row, as after `clear`.
+    state_before = ask(terminal, STATE_QUESTIONS + CLEAR)
     environment = dict(os.environ, **order.get("environment", {}))
     with open(order["text"], "rb") as text:
         program = subprocess.Popen(order["argv"], stdin=text, env=environment)
