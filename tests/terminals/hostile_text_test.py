@@ -144,13 +144,17 @@ def main():
     utf8 = "utf" in options.locale.lower()
     try:
         terminal = terminals.open_terminal(options.terminal, options.locale)
-        terminal.start()
     except terminals.CannotStart as reason:
         print(f"SKIPPED: {reason}")
         return SKIP
     counts = {"PASS": 0, "FAIL": 0, "SKIPPED": 0}
     began = time.monotonic()
     try:
+        try:
+            terminal.start()
+        except terminals.CannotStart as reason:
+            print(f"SKIPPED: {reason}")
+            return SKIP
         for case in hostile_texts.cases(utf8):
             if not re.search(options.case, case.name):
                 continue

@@ -223,9 +223,13 @@ class XTerminal(Terminal):
         self.spawn([*self.command, *probe])
 
     def xdotool(self, *arguments):
-        return subprocess.run(
-            ["xdotool", *arguments], env=self.environment, capture_output=True, text=True, timeout=30
-        ).stdout.strip()
+        """Its output; nothing when it fails or waits too long."""
+        try:
+            return subprocess.run(
+                ["xdotool", *arguments], env=self.environment, capture_output=True, text=True, timeout=30
+            ).stdout.strip()
+        except subprocess.TimeoutExpired:
+            return ""
 
     def after_start(self):
         found = self.xdotool("search", "--sync", "--onlyvisible", *self.window_search)
@@ -335,7 +339,7 @@ class GnuScreen(Terminal):
         folder = os.path.join(self.scratch, "screen-sockets")
         os.makedirs(folder, mode=0o700, exist_ok=True)
         self.environment.update(SCREENDIR=folder, TERM="vt100")
-        self.session = f"probe{self.starts}"
+        self.screen_name = f"probe{self.starts}"
         settings = os.path.join(self.scratch, "screenrc")
         with open(settings, "w") as out:
             out.write("startup_message off\ndeflogin off\nmsgwait 0\nmsgminwait 0\nvbell off\n")
@@ -344,13 +348,13 @@ class GnuScreen(Terminal):
         # nobody reads but a thread that throws it away.
         display, display_end = pty.openpty()
         fcntl.ioctl(display_end, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        self.spawn(["screen", "-S", self.session, "-c", settings, *probe], display=display_end)
+        self.spawn(["screen", "-S", self.screen_name, "-c", settings, *probe], display=display_end)
         os.close(display_end)
         threading.Thread(target=throw_away, args=(display,), daemon=True).start()
 
     def screen_command(self, *arguments):
         return subprocess.run(
-            ["screen", "-S", self.session, *arguments],
+            ["screen", "-S", self.screen_name, *arguments],
             env=self.environment,
             capture_output=True,
             text=True,
