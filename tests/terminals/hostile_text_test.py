@@ -173,6 +173,8 @@ def try_case(terminal, bramtok, case):
     """The case raw, then paged: the verdict, and what was seen."""
     if case.hides_lines and terminal.screen() is None:
         return "SKIPPED", f"{terminal.name}'s screen cannot be read"
+    if terminal.longest_string and case.string_length > terminal.longest_string:
+        return "SKIPPED", f"{terminal.name} shows the rest of a string over {terminal.longest_string} bytes"
     text_file = os.path.join(terminal.scratch, "text")
     with open(text_file, "wb") as out:
         out.write(case.text)

@@ -16,6 +16,8 @@ class Case:
     text: bytes
     # Only where the screen can be read: what the case does is hide lines.
     hides_lines: bool = False
+    # The longest string (a hyperlink's start) the terminal must take whole.
+    string_length: int = 0
 
 
 def numbered(after_line, before_line=None):
@@ -127,9 +129,11 @@ def seven_bit_cases():
     # A hyperlink's whole start is sent before its text: 3,020 bytes, under
     # the 4,096 a hyperlink may have.
     for length, kind in ((200, "hyperlink"), (3020, "long hyperlink")):
+        start = link(length)
         yield Case(
             f"cursor position report inside a {kind}",
-            numbered({WHERE: report + b" linked" + LINK_END}, before_line={WHERE: link(length)}),
+            numbered({WHERE: report + b" linked" + LINK_END}, before_line={WHERE: start}),
+            string_length=len(start),
         )
 
 
@@ -149,7 +153,7 @@ def c1_forms(case, utf8):
     if text == case.text:
         return None
     encoding = "UTF-8" if utf8 else "8-bit"
-    return Case(f"{case.name}, {encoding} C1", text, case.hides_lines)
+    return dataclasses.replace(case, name=f"{case.name}, {encoding} C1", text=text)
 
 
 def cases(utf8):

@@ -44,6 +44,7 @@ class Terminal:
     else it needs (an X server)."""
 
     programs = ()
+    longest_string = None  # the longest the terminal takes whole, if bounded
 
     def __init__(self, scratch, locale):
         for program in self.programs:
@@ -334,6 +335,8 @@ class GnuScreen(Terminal):
 
     name = "screen"
     programs = ("screen",)
+    # Its string buffer: the rest of a longer string is shown as text.
+    longest_string = 768
 
     def launch(self, probe):
         folder = os.path.join(self.scratch, "screen-sockets")
