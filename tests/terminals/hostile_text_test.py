@@ -162,8 +162,10 @@ def main():
             counts[verdict] += 1
             print(f"{verdict}: {case.name}{': ' if words else ''}{words}", flush=True)
     finally:
-        terminal.close()
-        shutil.rmtree(terminal.scratch, ignore_errors=True)
+        try:
+            terminal.close()
+        finally:
+            shutil.rmtree(terminal.scratch, ignore_errors=True)
     figures = ", ".join(f"{count} {verdict.lower()}" for verdict, count in counts.items())
     print(f"{options.terminal} in {options.locale}: {figures} in {time.monotonic() - began:.0f} s")
     return 1 if counts["FAIL"] else 0
