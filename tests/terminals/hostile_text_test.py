@@ -155,7 +155,7 @@ def main():
         except terminals.CannotStart as reason:
             print(f"SKIPPED: {reason}")
             return SKIP
-        for case in hostile_texts.cases(utf8):
+        for case in hostile_texts.cases(utf8, terminal.c1_forms):
             if not re.search(options.case, case.name):
                 continue
             verdict, words = try_case(terminal, options.bramtok, case)

@@ -156,9 +156,9 @@ def c1_forms(case, utf8):
     return dataclasses.replace(case, name=f"{case.name}, {encoding} C1", text=text)
 
 
-def cases(utf8):
+def cases(utf8, with_c1_forms=True):
     for case in seven_bit_cases():
         yield case
-        other = c1_forms(case, utf8)
+        other = c1_forms(case, utf8) if with_c1_forms else None
         if other and "hyperlink" not in case.name:
             yield other

@@ -3,6 +3,8 @@ own with the probe (probe.py) in the place of a shell: one way for every
 kind to start it, hand the probe a run, type a key, read the title and,
 where the terminal lets one, the screen, and end it."""
 
+import ctypes
+import ctypes.util
 import fcntl
 import json
 import os
@@ -45,6 +47,7 @@ class Terminal:
 
     programs = ()
     longest_string = None  # the longest the terminal takes whole, if bounded
+    c1_forms = True  # whether its screen is a guide to C1 controls
 
     def __init__(self, scratch, locale):
         for program in self.programs:
@@ -384,7 +387,101 @@ class GnuScreen(Terminal):
         self.screen_command("-X", "quit")
 
 
-KINDS = {kind.name: kind for kind in (Xterm, XfceTerminal, Urxvt, St, Mlterm, Tmux, GnuScreen)}
+ANSWER_CALLBACK = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p)
+
+
+class VTermRect(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in ("start_row", "end_row", "start_col", "end_col")]
+
+
+class Libvterm(Terminal):
+    """libvterm's screen, fed here from a pseudo-terminal of our own: its
+    answers go back as typed, and every row can be read."""
+
+    name = "libvterm"
+    # In UTF-8 it drops the character before U+0080-U+009F and shows what
+    # follows: what it shows of them tells nothing.
+    c1_forms = False
+
+    def __init__(self, scratch, locale):
+        super().__init__(scratch, locale)
+        found = ctypes.util.find_library("vterm")
+        if not found:
+            raise CannotStart("libvterm is not installed (libvterm0)")
+        self.library = ctypes.CDLL(found)
+        self.library.vterm_new.restype = ctypes.c_void_p
+        self.library.vterm_obtain_screen.restype = ctypes.c_void_p
+        self.library.vterm_obtain_screen.argtypes = [ctypes.c_void_p]
+        self.library.vterm_input_write.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
+        self.library.vterm_output_set_callback.argtypes = [ctypes.c_void_p, ANSWER_CALLBACK, ctypes.c_void_p]
+        self.library.vterm_screen_get_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, VTermRect]
+        self.library.vterm_screen_get_text.restype = ctypes.c_size_t
+        self.lock = threading.Lock()
+
+    def launch(self, probe):
+        self.vterm = self.library.vterm_new(ROWS, COLUMNS)
+        self.library.vterm_set_utf8(ctypes.c_void_p(self.vterm), int("utf" in self.locale.lower()))
+        self.vterm_screen = self.library.vterm_obtain_screen(self.vterm)
+        self.library.vterm_screen_reset(ctypes.c_void_p(self.vterm_screen), 1)
+        self.master, terminal_end = pty.openpty()
+        fcntl.ioctl(terminal_end, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.environment["TERM"] = "xterm"
+        # The probe's controlling terminal: setsid comes before this hook.
+        process = subprocess.Popen(
+            probe,
+            env=self.environment,
+            stdin=terminal_end,
+            stdout=terminal_end,
+            stderr=subprocess.DEVNULL,
+            start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
+        )
+        self.processes.append(process)
+        os.close(terminal_end)
+        # libvterm's answers, as it makes them: its own buffer is small.
+        master = self.master
+        self.answer = ANSWER_CALLBACK(lambda bytes, size, user: os.write(master, ctypes.string_at(bytes, size)))
+        self.library.vterm_output_set_callback(ctypes.c_void_p(self.vterm), self.answer, None)
+        self.pump = threading.Thread(target=self.feed, args=(self.master, self.vterm), daemon=True)
+        self.pump.start()
+
+    def feed(self, master, vterm):
+        """What the probe writes, into libvterm."""
+        while True:
+            try:
+                written = os.read(master, 65536)
+            except OSError:
+                written = b""
+            if not written:
+                break
+            with self.lock:
+                self.library.vterm_input_write(ctypes.c_void_p(vterm), written, len(written))
+
+    def type_key(self):
+        os.write(self.master, b" ")
+
+    def title(self):
+        return None
+
+    def screen(self):
+        rows = []
+        text = ctypes.create_string_buffer(COLUMNS * 4)
+        with self.lock:
+            for row in range(ROWS):
+                rect = VTermRect(row, row + 1, 0, COLUMNS)
+                size = self.library.vterm_screen_get_text(ctypes.c_void_p(self.vterm_screen), text, len(text), rect)
+                rows.append(text.raw[:size].decode("utf-8", "replace"))
+        return rows
+
+    def end(self):
+        for process in self.processes:
+            end_process(process)
+        os.close(self.master)
+        self.pump.join(5)
+        self.library.vterm_free(ctypes.c_void_p(self.vterm))
+
+
+KINDS = {kind.name: kind for kind in (Xterm, XfceTerminal, Urxvt, St, Mlterm, Tmux, GnuScreen, Libvterm)}
 
 
 def open_terminal(name, locale):
