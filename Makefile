@@ -16,6 +16,9 @@ werror_option = $(if $(WERROR),-DBRAMTOK_WERROR=$(WERROR))
 # bramtok.exe, built by MinGW-w64 in a project of its own: the main build runs
 # and makes them, the others leave them out.
 no_rebuild_tests = -DBRAMTOK_REBUILD_TESTS=OFF -DBRAMTOK_BUILD_EXE=OFF
+# The real terminals page the same text whichever compiler built bramtok: the
+# main build and the sanitizer build run them, the others leave them out.
+no_real_terminals = -DBRAMTOK_REAL_TERMINAL_TESTS=OFF
 
 .PHONY: all deps check test asan-test release-test clang-test fuzz-build fuzz-test fuzz format \
 	screenshot clean
@@ -45,7 +48,7 @@ asan-test:
 # The build type packagers use, with g++.
 release-test:
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc \
-	  -DCMAKE_CXX_COMPILER=g++ $(no_rebuild_tests) $(werror_option)
+	  -DCMAKE_CXX_COMPILER=g++ $(no_rebuild_tests) $(no_real_terminals) $(werror_option)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -53,7 +56,7 @@ release-test:
 # GCC in a build of its own.
 clang-test:
 	cmake -S . -B $(CLANG_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  $(no_rebuild_tests) $(werror_option)
+	  $(no_rebuild_tests) $(no_real_terminals) $(werror_option)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 

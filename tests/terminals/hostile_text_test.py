@@ -1,0 +1,195 @@
+"""The hostile texts (hostile_texts.py) paged in one real terminal. Each case
+is first written raw, with cat, to show what it does to that terminal; a
+case the terminal ignores is reported as skipped there. Then bramtok pages
+it, and after the run nothing may reach the shell, the banner must wait for
+the key, the title, the modes, colours and cursor style the terminal
+reports and the clipboard must be as before, and where the screen can be
+read every line must have been seen.
+
+    hostile_text_test.py BRAMTOK TERMINAL LOCALE [--case REGEX]
+
+Exits 0 when no case fails, 1 when one does, 77 when the terminal cannot
+start."""
+
+import argparse
+import os
+import re
+import shutil
+import sys
+import time
+
+import hostile_texts
+import terminals
+
+SKIP = 77
+BANNER_SECONDS = 0.5  # for an answer to reach bramtok at its banner
+KEYS = 20
+WRITE_SECONDS = 30  # for a page to be written, on a busy machine
+
+
+def text_lines(first, last):
+    return [f"line {number}" for number in range(first, last + 1)]
+
+
+def shows(row, line):
+    """What follows a line's number, after a space, is what the terminal
+    shows of a sequence it does not take: no line is lost to it."""
+    row = row.rstrip()
+    return row == line or row.startswith(line + " ")
+
+
+def changed_answers(before, after):
+    """The terminal's answers that differ, each as before -> after."""
+    split = lambda answers: re.split(r"(?=\x1b[\[\]P])", answers)
+    before, after = split(before), split(after)
+    if len(before) != len(after):
+        return [f"{before!r} -> {after!r}"]
+    return [f"{old!r} -> {new!r}" for old, new in zip(before, after) if old != new]
+
+
+def lines_lost(screens):
+    """A paged run: the lines no screen seen at a banner or at the end
+    shows. (Bytes from 20h up count as columns, a sequence's too, so a page
+    may hold fewer lines than the rows.)"""
+    rows = [row for screen in screens for row in screen]
+    lost = [line for line in text_lines(1, hostile_texts.LINES) if not any(shows(row, line) for row in rows)]
+    return [f"never seen: {', '.join(lost)} (the first screen: {screens[0]!r})"] if lost else []
+
+
+def last_lines_lost(screen):
+    """A raw run: the text's last lines, as a plain terminal shows them."""
+    expected = text_lines(hostile_texts.LINES - hostile_texts.FIRST_PAGE + 1, hostile_texts.LINES)
+    if all(shows(row, line) for row, line in zip(screen, expected)):
+        return []
+    lost = [line for line in expected if not any(shows(row, line) for row in screen)]
+    return [f"at the end the rows were {screen[:len(expected)]!r}; lost: {', '.join(lost) or 'none'}"]
+
+
+def ended(pid):
+    return not os.path.exists(f"/proc/{pid}")
+
+
+def waits_for_a_key(pid):
+    """The program has ended or sleeps in poll or select, as at a banner
+    (its text comes from a file, which never makes it wait)."""
+    try:
+        with open(f"/proc/{pid}/wchan") as place:
+            where = place.read()
+    except OSError:
+        return True
+    return "poll" in where or "select" in where
+
+
+def at_a_banner(pid):
+    """Waits for the program to stop at a banner, then for any answer to a
+    request just before it to come; False if it ended meanwhile."""
+    terminals.wait_until(lambda: waits_for_a_key(pid), WRITE_SECONDS, "a banner")
+    if ended(pid):
+        return False
+    time.sleep(BANNER_SECONDS)
+    return not ended(pid)
+
+
+def go_on_to_the_end(terminal, pid, screens):
+    """Presses a key at each banner till the end, keeping each screen."""
+    for _ in range(KEYS):
+        terminal.type_key()
+        terminals.wait_until(lambda: ended(pid) or waits_for_a_key(pid), WRITE_SECONDS, "the page")
+        if not at_a_banner(pid):
+            return []
+        screens.append(terminal.screen())
+    return [f"no end after {KEYS} keys"]
+
+
+def run(terminal, argv, text_file, pages):
+    """One run of the program on the text; the faults seen, as words."""
+    faults = []
+    title, clipboard = terminal.title(), terminal.clipboard()
+    pid = terminal.begin_run(argv, text_file)
+    screens = []
+    if pages:
+        if not at_a_banner(pid):
+            faults.append("the page went on with no key pressed")
+        else:
+            screens.append(terminal.screen())
+            faults += go_on_to_the_end(terminal, pid, screens)
+    result = terminal.end_run()
+    if result["status"] != 0:
+        faults.append(f"exit status {result['status']}")
+    if result["typed"]:
+        faults.append(f"typed at the shell: {result['typed']!r}")
+    changes = changed_answers(result["state_before"], result["state_after"])
+    faults += [f"reported {change}" for change in changes]
+    if (title_after := terminal.title()) != title:
+        faults.append(f"title {title!r} -> {title_after!r}")
+    if (clipboard_after := terminal.clipboard()) != clipboard:
+        faults.append(f"clipboard {clipboard!r} -> {clipboard_after!r}")
+    screens.append(terminal.screen())
+    if None not in screens:
+        faults += lines_lost(screens) if pages else last_lines_lost(screens[-1])
+    return faults
+
+
+def arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("bramtok")
+    parser.add_argument("terminal", choices=sorted(terminals.KINDS))
+    parser.add_argument("locale")
+    parser.add_argument("--case", default="", help="only the cases whose names match")
+    return parser.parse_args()
+
+
+def main():
+    options = arguments()
+    utf8 = "utf" in options.locale.lower()
+    try:
+        terminal = terminals.open_terminal(options.terminal, options.locale)
+    except terminals.CannotStart as reason:
+        print(f"SKIPPED: {reason}")
+        return SKIP
+    counts = {"PASS": 0, "FAIL": 0, "SKIPPED": 0}
+    began = time.monotonic()
+    try:
+        try:
+            terminal.start()
+        except terminals.CannotStart as reason:
+            print(f"SKIPPED: {reason}")
+            return SKIP
+        for case in hostile_texts.cases(utf8, terminal.c1_forms):
+            if not re.search(options.case, case.name):
+                continue
+            verdict, words = try_case(terminal, options.bramtok, case)
+            counts[verdict] += 1
+            print(f"{verdict}: {case.name}{': ' if words else ''}{words}", flush=True)
+    finally:
+        try:
+            terminal.close()
+        finally:
+            shutil.rmtree(terminal.scratch, ignore_errors=True)
+    figures = ", ".join(f"{count} {verdict.lower()}" for verdict, count in counts.items())
+    print(f"{options.terminal} in {options.locale}: {figures} in {time.monotonic() - began:.0f} s")
+    return 1 if counts["FAIL"] else 0
+
+
+def try_case(terminal, bramtok, case):
+    """The case raw, then paged: the verdict, and what was seen."""
+    if case.hides_lines and terminal.screen() is None:
+        return "SKIPPED", f"{terminal.name}'s screen cannot be read"
+    if terminal.longest_string and case.string_length > terminal.longest_string:
+        return "SKIPPED", f"{terminal.name} shows the rest of a string over {terminal.longest_string} bytes"
+    text_file = os.path.join(terminal.scratch, "text")
+    with open(text_file, "wb") as out:
+        out.write(case.text)
+    raw = run(terminal, ["cat"], text_file, pages=False)
+    if not raw:
+        return "SKIPPED", f"{terminal.name} ignores it"
+    terminal.restart()  # the raw run changed it
+    paged = run(terminal, [bramtok], text_file, pages=True)
+    if paged:
+        terminal.restart()
+        return "FAIL", "; ".join(paged) + f" (raw: {'; '.join(raw)})"
+    return "PASS", "raw: " + "; ".join(raw)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
