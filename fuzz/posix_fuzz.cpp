@@ -446,7 +446,7 @@ std::string effects() {
                          state.cursor.row,
                          state.cursor.plain_column_limit,
                          static_cast<int>(filter.state),
-                         filter.too_long,
+                         filter.refused,
                          filter.opened_by_c1,
                          filter.character.needed,
                          text.page_starting,

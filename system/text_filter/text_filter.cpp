@@ -28,7 +28,7 @@ bool in_string(ParserState state) {
 void append(TextFilter& filter, uint8_t byte) {
   const size_t limit = in_string(filter.state) ? STRING_LIMIT : SEQUENCE_LIMIT;
   if (filter.length >= limit) {
-    filter.too_long = true;
+    filter.refused = true;
     return;
   }
   filter.sequence[filter.length++] = byte;
@@ -36,7 +36,7 @@ void append(TextFilter& filter, uint8_t byte) {
 
 void begin(TextFilter& filter, const Reading& reading, ParserState next) {
   filter.length = 0;
-  filter.too_long = false;
+  filter.refused = false;
   filter.opened_by_c1 = reading.byte_class != ByteClass::Escape;
   filter.state = next;
   append(filter, ESC);
@@ -75,7 +75,7 @@ void as_text(TextFilter& filter, const Reading& reading, Piece (&pieces)[MOST_PI
 
 // The sequence held is whole: sent if allowed, and not held any more.
 void dispatch(TextFilter& filter, Verdict verdict, Piece (&pieces)[MOST_PIECES], int& count) {
-  if (filter.too_long || filter.opened_by_c1) verdict = {};
+  if (filter.refused || filter.opened_by_c1) verdict = {};
   if (verdict.allowed != Allowed::No)
     add_piece(pieces, count, {PieceKind::Sequence, filter.sequence, filter.length, 0, verdict});
   drop_held_sequence(filter);  // the piece's bytes stay until the next byte
@@ -134,7 +134,7 @@ Reading character_reading(const uint8_t* bytes, size_t length, uint32_t code_poi
 
 size_t collect_parameters(TextFilter& filter, const uint8_t* bytes, size_t count) {
   if ((filter.state != ParserState::CsiEntry && filter.state != ParserState::CsiParameter) ||
-      filter.character.needed != 0)
+      filter.character.needed != 0 || filter.repeat_owed)
     return 0;
   size_t taken = 0;
   while (taken < count && bytes[taken] >= '0' && bytes[taken] <= ';') ++taken;
@@ -144,7 +144,7 @@ size_t collect_parameters(TextFilter& filter, const uint8_t* bytes, size_t count
   const size_t kept = taken < room ? taken : room;
   for (size_t i = 0; i < kept; ++i) filter.sequence[filter.length + i] = bytes[i];
   filter.length = static_cast<uint16_t>(filter.length + kept);
-  if (kept < taken) filter.too_long = true;
+  if (kept < taken) filter.refused = true;
   filter.state = ParserState::CsiParameter;
   return taken;
 }
@@ -152,11 +152,21 @@ size_t collect_parameters(TextFilter& filter, const uint8_t* bytes, size_t count
 void drop_held_sequence(TextFilter& filter) {
   filter.state = ParserState::Ground;
   filter.length = 0;
-  filter.too_long = false;
+  filter.refused = false;
   filter.opened_by_c1 = false;
 }
 
+void cut_held_sequence(TextFilter& filter) {
+  if (filter.state == ParserState::Ground) return;
+  filter.refused = true;
+  filter.repeat_owed = true;
+}
+
 int filter_byte(TextFilter& filter, uint8_t byte, Piece (&pieces)[MOST_PIECES]) {
+  if (filter.repeat_owed) {
+    filter.repeat_owed = false;
+    return 0;
+  }
   int count = 0;
   Utf8Character& character = filter.character;
   if (character.needed == 0) character.length = 0;  // the last character is over

@@ -22,11 +22,12 @@ struct TextFilter {
   bool utf8 = false;                        // the text's characters are UTF-8, else one byte each
   ParserState state = ParserState::Ground;  // where in a sequence the text is
   bool opened_by_c1 = false;                // the sequence held was opened by a C1 control
-  bool too_long = false;                    // it passed its limit: dropped at its end
-  uint16_t length = 0;                      // its bytes so far, in their 7-bit form
-  uint8_t sequence[STRING_LIMIT];           // the sequence held
-  Utf8Character character;                  // the character the last byte is part of
-  uint8_t byte = 0;                         // the last byte, where a piece is that byte
+  bool refused = false;      // it passed its limit, or a pause cut it: dropped at its end
+  bool repeat_owed = false;  // a pause cut the sequence: its last byte comes again, already read
+  uint16_t length = 0;       // its bytes so far, in their 7-bit form
+  uint8_t sequence[STRING_LIMIT];  // the sequence held
+  Utf8Character character;         // the character the last byte is part of
+  uint8_t byte = 0;                // the last byte, where a piece is that byte
 };
 
 enum class PieceKind : uint8_t {
@@ -57,9 +58,14 @@ int filter_byte(TextFilter& filter, uint8_t byte, Piece (&pieces)[MOST_PIECES]);
 // gives how many (none where no control sequence is held).
 size_t collect_parameters(TextFilter& filter, const uint8_t* bytes, size_t count);
 
-// The sequence held is dropped (cut by a pause or an end): nothing of it is
-// sent.
+// The sequence held is dropped (cut by an end): nothing of it is sent.
 void drop_held_sequence(TextFilter& filter);
+
+// A pause cuts the sequence held: nothing of it is sent, and the rest of it,
+// after the pause, is read to its end and dropped with it rather than shown
+// as text. The byte the pager hands over again after the pause, the last
+// before it, was read into the sequence already and is passed over.
+void cut_held_sequence(TextFilter& filter);
 
 inline bool sequence_held(const TextFilter& filter) {
   return filter.state != ParserState::Ground;

@@ -285,10 +285,12 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Pauses, AllowedText,
     testing::Values(
-        // Cut by the pause, a sequence is not sent; the byte taken again is text.
-        Case{"pause_inside_a_rendition", UTF8, 80, "ab\x1b[31mc", 3, "ab\r\n|[31mc", 5},
-        Case{"pause_inside_a_link", UTF8, 80, "a\x1b]8;;http://a/\x1b\\b", 5, "a\r\n|;http://a/b",
-             11},
+        // Cut by the pause, a sequence is not sent, and its rest after the pause
+        // is read to its end and dropped with it, not shown as text.
+        Case{"pause_inside_a_rendition", UTF8, 80, "ab\x1b[31mc", 3, "ab\r\n|c", 1},
+        Case{"pause_inside_the_parameters", UTF8, 80, "ab\x1b[31mc", 4, "ab\r\n|c", 1},
+        Case{"pause_at_the_escape", UTF8, 80, "ab\x1b[31mc", 2, "ab\r\n|c", 1},
+        Case{"pause_inside_a_link", UTF8, 80, "a\x1b]8;;http://a/\x1b\\b", 5, "a\r\n|b", 1},
         // The text's rendition is sent again after the banner.
         Case{"rendition_put_back", UTF8, 80, "\x1b[1;31mab\ncd", 9, "\x1b[1;31mab\n|\x1b[1;31mcd",
              2},

@@ -278,7 +278,7 @@ void start_pause() {
   if (text.pausing) return;
   text.pausing = 1;
   keep_cluster();
-  text_filter::drop_held_sequence(filter);  // cut by the page: never sent
+  text_filter::cut_held_sequence(filter);  // never sent, nor shown after the pause
   close_link();
   if (pause_begins()) output_sequence(CARRIAGE_RETURN_LINE_FEED);
   forget_rendition();  // the text may have set colours
