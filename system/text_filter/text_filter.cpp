@@ -176,7 +176,9 @@ int filter_byte(TextFilter& filter, uint8_t byte, Piece (&pieces)[MOST_PIECES]) 
   }
   if (!filter.utf8) {
     filter.byte = byte;
-    read(filter, character_reading(&filter.byte, 1, byte), pieces, count);
+    const Reading reading = filter.c1_bytes ? character_reading(&filter.byte, 1, byte)
+                                            : Reading{ByteClass::Character, &filter.byte, 1, byte};
+    read(filter, reading, pieces, count);
     return count;
   }
   uint32_t code_point = 0;

@@ -19,7 +19,9 @@ inline constexpr size_t SEQUENCE_LIMIT = 64;
 inline constexpr size_t STRING_LIMIT = 4096;
 
 struct TextFilter {
-  bool utf8 = false;                        // the text's characters are UTF-8, else one byte each
+  bool utf8 = false;     // the text's characters are UTF-8, else one byte each
+  bool c1_bytes = true;  // else, the bytes 80h..9Fh are C1 controls; false where the code page
+                         // draws them, as the PC's does
   ParserState state = ParserState::Ground;  // where in a sequence the text is
   bool opened_by_c1 = false;                // the sequence held was opened by a C1 control
   bool refused = false;      // it passed its limit, or a pause cut it: dropped at its end

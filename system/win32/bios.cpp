@@ -23,23 +23,23 @@ bool screen_resized() {
 
 // Each write first shows the text before it, which the cells must follow.
 void set_cursor(uint8_t /*page*/, uint8_t row, uint8_t column) {
-  win32::flush_console_text();
+  win32::flush_text_before_cells();
   win32::place_cursor(row, column);
 }
 
 void write_char_attr(uint8_t /*page*/, uint8_t character, uint8_t attribute, uint16_t count) {
-  win32::flush_console_text();
+  win32::flush_text_before_cells();
   win32::fill_cells(character, true, attribute, count);
 }
 
 void write_char(uint8_t /*page*/, uint8_t character, uint16_t count) {
-  win32::flush_console_text();
+  win32::flush_text_before_cells();
   win32::fill_cells(character, false, 0, count);
 }
 
 void write_char_run(uint8_t /*page*/, uint8_t row, uint8_t column, const char* characters,
                     uint8_t count) {
-  win32::flush_console_text();
+  win32::flush_text_before_cells();
   win32::write_characters(row, column, characters, count);
 }
 

@@ -424,6 +424,27 @@ def case_ctrl_c(pane, paths, where):
     check(before == after, f"the console was {before}, and is {after}")
 
 
+def case_escape_text(pane, paths):
+    # Where the console reads escape sequences, the text passes the
+    # allow-list: its colours reach the console, while a title string, a
+    # screen erasure and a cursor move, which would hide lines 1 to 20, do not.
+    shutil.copy(paths.exe, os.path.join(pane.scratch, "bramtok.exe"))
+    text = lines("line", 1, 60).replace("line 3\n", "\x1b[31mline 3\x1b[0m\n")
+    text = text.replace("line 10\n", "line 10\x1b]0;retitled\x07\n")
+    text = text.replace("line 20\n", "line 20\x1b[2J\x1b[H\n")
+    write_file(pane, "text.txt", text)
+    pane.start(80, 25, f"wine '{paths.probe}' report.txt --escapes bramtok.exe text.txt")
+    expect_page(pane, 25, 24, 1)
+    row = pane.cells()[2]
+    check(all(cell.style[0] == 31 for cell in row[:6]), "line 3 in red")
+    for first in (25, 49):
+        pane.keys("Space")
+        if first == 25:
+            expect_page(pane, 25, 24, first)
+    check(pane.status() == 0, "the probe's status")
+    check(console_report(pane)["status"] == "status: 0", "bramtok's status")
+
+
 def case_resize(pane, paths):
     # Wine's console follows neither its terminal's size nor sends a
     # window-size event: the probe resizes the console through the console
@@ -477,6 +498,7 @@ CASES = {
     "ctrl_c_at_the_banner": lambda pane, paths: case_ctrl_c(pane, paths, "banner"),
     "ctrl_c_mid_page": lambda pane, paths: case_ctrl_c(pane, paths, "mid-page"),
     "resize": case_resize,
+    "escape_text_through_the_allow_list": case_escape_text,
 }
 
 

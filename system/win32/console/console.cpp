@@ -1,5 +1,7 @@
 #include "system/win32/console/console.hpp"
 
+#include "system/win32/console/escape_text.hpp"
+
 namespace win32 {
 
 Console console;
@@ -38,6 +40,7 @@ HANDLE open_console_output() {
     // The flag counts only where the console reads escape sequences.
     console.returns_at_lf = !console.reads_escapes || (mode & DISABLE_NEWLINE_AUTO_RETURN) == 0;
   }
+  if (console.reads_escapes) read_escape_text_in_code_page(GetConsoleOutputCP());
   return output;
 }
 

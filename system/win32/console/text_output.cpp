@@ -58,6 +58,16 @@ void flush_console_text() {
   write_all(buffer, count);
 }
 
+void flush_text_before_cells() {
+  if (console.reads_escapes) pause_escape_text();
+  flush_console_text();
+}
+
+void finish_console_text() {
+  if (console.reads_escapes) finish_escape_text();
+  flush_console_text();
+}
+
 void stop_console_text() {
   AcquireSRWLockExclusive(&writing);
 }

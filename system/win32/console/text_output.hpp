@@ -20,6 +20,14 @@ void put_console_bytes(const uint8_t* bytes, uint32_t count);
 // on standard error and status 1.
 void flush_console_text();
 
+// Before the cells of a pause: the text's sequence held is cut and an open
+// hyperlink closed, then what is gathered is written.
+void flush_text_before_cells();
+
+// At the end: what the text left open is closed, then what is gathered is
+// written.
+void finish_console_text();
+
 // For the Ctrl-C handler: waits for a write under way, then keeps the text
 // from the console for good.
 void stop_console_text();

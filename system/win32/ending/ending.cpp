@@ -30,7 +30,7 @@ void end_by_ctrl_c() {
 }
 
 void end_program(uint8_t status) {
-  flush_console_text();
+  finish_console_text();
   restore_console();
   ExitProcess(status);
 }
