@@ -152,6 +152,7 @@ PtySession::PtySession(const SessionOptions& options)
   if (!terminal_.opened()) return;
   if (options.size_unknown) terminal_.report_no_size();
   if (!options.answers) terminal_.stop_answering();
+  if (!options.shown_before.empty()) terminal_.show(options.shown_before);
   const int slave = terminal_.program_side();
   if (!options.line_feed_returns) {
     termios settings{};

@@ -45,9 +45,16 @@ struct SessionOptions {
   std::vector<std::string> caller;
   // Changes to the program's environment: "NAME=value" sets, "NAME" unsets.
   std::vector<std::string> environment;
+  // What an earlier program left on the terminal (the cursor hidden, say),
+  // shown before bramtok starts.
+  std::string shown_before;
 
   SessionOptions& size(int r, int c) {
     rows = r, columns = c;
+    return *this;
+  }
+  SessionOptions& after_a_program_that_wrote(const std::string& bytes) {
+    shown_before = bytes;
     return *this;
   }
   SessionOptions& not_answering() {
