@@ -27,6 +27,7 @@
 #include "system/posix/screen/cells.hpp"
 #include "system/posix/screen/text.hpp"
 #include "system/posix/state.hpp"
+#include "tests/posix/text_handed_over.hpp"
 
 namespace {
 
@@ -463,22 +464,6 @@ std::string effects() {
   return all;
 }
 
-// As the pager hands text over: the bytes from 20h up and ESCs in runs,
-// each other control on its own.
-void hand_over(const std::string& text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  for (size_t at = 0; at < text.size();) {
-    size_t end = at;
-    while (in_runs && end < text.size() && (bytes[end] >= 0x20 || bytes[end] == 0x1B)) ++end;
-    if (end == at) {
-      dos::display_output(bytes[at++]);
-      continue;
-    }
-    dos::display_output_run(bytes + at, static_cast<uint16_t>(end - at));
-    at = end;
-  }
-}
-
 // The text through the fast paths must leave the layer as through the
 // parser table byte by byte: the same bytes gathered, the same cursor and
 // all the rest. Tried where neither way writes to the terminal.
@@ -495,7 +480,7 @@ void show_bytes(const std::string& text) {
     by_table = effects();
     restore(before_text);
   }
-  hand_over(text);
+  hand_over(text, in_runs);
   if (!text.empty()) last_text_byte = static_cast<unsigned char>(text.back());
   check_buffer();
   if (compared && effects() != by_table)

@@ -16,6 +16,7 @@
 #include "system/posix/screen/cells.hpp"
 #include "system/posix/screen/text.hpp"
 #include "system/posix/state.hpp"
+#include "tests/posix/text_handed_over.hpp"
 
 namespace {
 
@@ -62,20 +63,6 @@ void pause() {
   posix::settle_cursor();
   state.output.length = drawing;
   posix::output_byte('|');
-}
-
-void hand_over(const std::string& text, bool in_runs) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  for (size_t at = 0; at < text.size();) {
-    size_t end = at;
-    while (in_runs && end < text.size() && (bytes[end] >= 0x20 || bytes[end] == 0x1B)) ++end;
-    if (end == at) {
-      dos::display_output(bytes[at++]);
-      continue;
-    }
-    dos::display_output_run(bytes + at, static_cast<uint16_t>(end - at));
-    at = end;
-  }
 }
 
 struct Result {
