@@ -149,6 +149,12 @@ class Terminal:
     def close(self):
         self.stop()
 
+    def output_of(self, argv, timeout=30):
+        """What a command run in the terminal's environment writes."""
+        return subprocess.run(
+            argv, env=self.environment, capture_output=True, text=True, timeout=timeout
+        ).stdout
+
     def spawn(self, argv, display=subprocess.DEVNULL):
         """Starts a program of the terminal's, its standard streams on the
         display given (by default none)."""
@@ -229,9 +235,7 @@ class XTerminal(Terminal):
     def xdotool(self, *arguments):
         """Its output; nothing when it fails or waits too long."""
         try:
-            return subprocess.run(
-                ["xdotool", *arguments], env=self.environment, capture_output=True, text=True, timeout=30
-            ).stdout.strip()
+            return self.output_of(["xdotool", *arguments]).strip()
         except subprocess.TimeoutExpired:
             return ""
 
@@ -312,13 +316,7 @@ class Tmux(Terminal):
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS), command)
 
     def tmux(self, *arguments):
-        return subprocess.run(
-            ["tmux", "-S", self.socket, *arguments],
-            env=self.environment,
-            capture_output=True,
-            text=True,
-            timeout=30,
-        ).stdout
+        return self.output_of(["tmux", "-S", self.socket, *arguments])
 
     def type_key(self):
         self.tmux("send-keys", " ")
@@ -359,13 +357,7 @@ class GnuScreen(Terminal):
         threading.Thread(target=throw_away, args=(display,), daemon=True).start()
 
     def screen_command(self, *arguments):
-        return subprocess.run(
-            ["screen", "-S", self.screen_name, *arguments],
-            env=self.environment,
-            capture_output=True,
-            text=True,
-            timeout=30,
-        ).stdout
+        return self.output_of(["screen", "-S", self.screen_name, *arguments])
 
     def type_key(self):
         self.screen_command("-X", "stuff", " ")
