@@ -1,10 +1,10 @@
 # Sourced by the terminal scripts, with `terminal_test` set to the test's
-# name: a scratch folder, and the same verbs for every kind of terminal a
-# script drives: start one with a command, type into it, read its screen,
-# resize it, end it. The kind is tmux, on a server of its own at each start;
-# `terminal_kind=vterm` before sourcing gives a pseudo-terminal whose screen
-# libvterm draws (`vterm_pane`, path in `vterm_pane`) instead. A script skips
-# (exit status 77) where its kind cannot run.
+# name: a scratch folder, and the verbs of every kind of terminal the tests
+# use, given by tests/terminals/terminal.py: start one with a command, type
+# into it, read its screen, resize it, end it. The kind is tmux, or
+# `terminal_kind` before sourcing: vterm (a pseudo-terminal libvterm draws),
+# screen, xterm... A script skips (exit status 77) where its kind cannot run
+# or cannot do what it asks.
 #
 #   start_terminal COMMAND...   an 80x25 terminal running COMMAND, in a plain
 #                               environment (PATH, TERM, PS1='$ ')
@@ -13,67 +13,53 @@
 #                               its bottom row
 #   resize_terminal COLUMNS ROWS
 #   end_terminal                the terminal and what runs in it go away
+#   tmux_pane ARGUMENT...       a tmux command on its server (tmux only)
 #   at_prompt                   the shell's prompt is the last line shown
 #   wait_for CONDITION          polls the shell condition for 30 seconds
 #   needs PROGRAM               a skip without the program
-terminal_kind=${terminal_kind:-tmux}
+case ${terminal_kind:=tmux} in
+vterm) terminal_kind=libvterm ;;
+esac
+terminal_program="$(dirname "$0")/../terminals/terminal.py"
 
 # Skips the test when a program it runs is missing.
 needs() { command -v "$1" >/dev/null 2>&1 || { echo "$1 is not installed"; exit 77; }; }
+needs python3
 
 work=$(mktemp -d)
-terminals=0  # started so far: each is named after its number
+terminals=0  # started so far: each has a folder named after its number
 trap 'end_terminal 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# The command line a terminal runs: the command in a plain environment.
-plain_command() { echo "env -i PATH=\"$PATH\" TERM=$1 PS1='$ ' $2"; }
+# A verb of the terminal; where the kind cannot do it, the script skips.
+terminal() {
+  status=0
+  python3 "$terminal_program" "$@" || status=$?
+  [ $status -ne 77 ] || exit 77
+  return $status
+}
 
-case $terminal_kind in
-tmux)
-  needs tmux
-  # A server of its own at each start: one just ended may still hold its
-  # socket, and a client that reaches it sees it exit.
-  start_terminal() {
-    terminals=$((terminals + 1))
-    socket="$work/tmux-$terminal_test-$terminals"
-    tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 "$(plain_command screen "$*")"
-  }
-  keys() { tmux -S "$socket" send-keys "$@"; }
-  screen() { tmux -S "$socket" capture-pane -p; }
-  resize_terminal() { tmux -S "$socket" resize-window -x "$1" -y "$2"; }
-  end_terminal() { tmux -S "$socket" kill-server; }
-  # What only tmux tells: its commands on the terminal's server.
-  tmux_pane() { tmux -S "$socket" "$@"; }
-  ;;
-vterm)
-  [ -x "${vterm_pane:-}" ] || { echo "no vterm_pane program given"; exit 77; }
-  start_terminal() {
-    terminals=$((terminals + 1))
-    pane="$work/vterm-$terminal_test-$terminals"
-    "$vterm_pane" start "$pane" 25 80 sh -c "exec $(plain_command xterm-256color "$*")"
-  }
-  keys() { "$vterm_pane" keys "$pane" "$@"; }
-  screen() { "$vterm_pane" screen "$pane"; }
-  resize_terminal() { "$vterm_pane" resize "$pane" "$2" "$1"; }
-  end_terminal() { "$vterm_pane" end "$pane"; }
-  ;;
-*)
-  echo "no terminal of the kind $terminal_kind"
-  exit 77
-  ;;
-esac
+start_terminal() {
+  terminals=$((terminals + 1))
+  folder="$work/terminal-$terminals"
+  terminal start "$terminal_kind" "$folder" "$@"
+  terminal screen "$folder" >/dev/null  # every script reads it
+}
+keys() { terminal keys "$folder" "$@"; }
+screen() { terminal screen "$folder"; }
+resize_terminal() { terminal resize "$folder" "$1" "$2"; }
+end_terminal() { terminal end "$folder"; }
+tmux_pane() { terminal tmux "$folder" "$@"; }
 
 row() { screen | sed -n "$1p"; }
 bottom() { row 25; }
 at_prompt() { screen | grep -v '^ *$' | tail -n 1 | grep -q '^\$ *$'; }
 
-# Polls until the condition holds; gives up after about 30 seconds, saying
-# which case (`case_name`, when set) never got there.
+# Polls until the condition holds; gives up after 30 seconds, saying which
+# case (`case_name`, when set) never got there.
 wait_for() {
-  tries=0
+  give_up=$(($(date +%s) + 30))
   until eval "$1"; do
-    tries=$((tries + 1))
-    if [ $tries -gt 600 ]; then
+    if [ "$(date +%s)" -gt $give_up ]; then
       echo "${case_name:+$case_name: }never: $1"
       screen
       exit 1

@@ -1,10 +1,11 @@
-// A terminal for the terminal scripts: a command on a pseudo-terminal whose
-// screen libvterm draws, kept by a process of its own in a folder, and the
-// verbs the scripts give every kind of terminal.
+// The tests' libvterm terminal: a command on a pseudo-terminal whose screen
+// libvterm draws, kept by a process of its own in a folder, with the verbs
+// every kind of terminal has (tests/terminals/terminals.py drives it as its
+// libvterm kind).
 //
 //   vterm_pane start FOLDER ROWS COLUMNS COMMAND...
-//   vterm_pane keys FOLDER KEY...      text, or Enter, Space, Escape, Tab,
-//                                      BSpace, C-x for a control key
+//   vterm_pane keys FOLDER TEXT...     typed as it stands, key names read
+//                                      already by the caller
 //   vterm_pane screen FOLDER           every row, its trailing blanks cut
 //   vterm_pane resize FOLDER ROWS COLUMNS
 //   vterm_pane end FOLDER
@@ -39,18 +40,6 @@ std::string request_path(const std::string& folder) {
 }
 std::string answer_path(const std::string& folder) {
   return folder + "/answer";
-}
-
-// The bytes a key name of the scripts stands for.
-std::string key_bytes(const std::string& key) {
-  if (key == "Enter") return "\r";
-  if (key == "Space") return " ";
-  if (key == "Escape") return "\x1b";
-  if (key == "Tab") return "\t";
-  if (key == "BSpace") return "\x7f";
-  if (key.size() == 3 && key.compare(0, 2, "C-") == 0)
-    return std::string(1, static_cast<char>(key[2] & 0x1f));
-  return key;
 }
 
 std::string hex(const std::string& bytes) {
@@ -206,7 +195,7 @@ int main(int count, char** arguments) {
   if (verb == "start" && count > 5) return start(arguments + 2);
   if (verb == "keys") {
     std::string bytes;
-    for (int i = 3; i < count; ++i) bytes += key_bytes(arguments[i]);
+    for (int i = 3; i < count; ++i) bytes += arguments[i];
     return ask(arguments[2], "keys " + hex(bytes));
   }
   if (verb == "screen" || verb == "end") return ask(arguments[2], verb);

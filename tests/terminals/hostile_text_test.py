@@ -12,8 +12,10 @@ Exits 0 when no case fails, 1 when one does, 77 when the terminal cannot
 start."""
 
 import argparse
+import json
 import os
 import re
+import select
 import shutil
 import sys
 import time
@@ -21,10 +23,90 @@ import time
 import hostile_texts
 import terminals
 
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.py")
 SKIP = 77
+START_SECONDS = 30
+ANSWER_SECONDS = 60
 BANNER_SECONDS = 0.5  # for an answer to reach bramtok at its banner
 KEYS = 20
 WRITE_SECONDS = 30  # for a page to be written, on a busy machine
+
+
+class Probe:
+    """The probe (probe.py) running in the terminal in the place of a
+    shell, given runs and answering on two named pipes of its own."""
+
+    def __init__(self, terminal):
+        self.terminal = terminal
+        self.starts = 0
+
+    def start(self):
+        self.starts += 1
+        pipes = os.path.join(self.terminal.scratch, f"probe-{self.starts}")
+        self.command_pipe, self.result_pipe = pipes + ".orders", pipes + ".results"
+        os.mkfifo(self.command_pipe)
+        os.mkfifo(self.result_pipe)
+        self.terminal.start([sys.executable, PROBE, self.command_pipe, self.result_pipe])
+        # The probe opens its orders, then its results: each open here
+        # waits for the probe's.
+        self.orders = self.open_orders()
+        self.results = open(self.result_pipe, "rb", buffering=0)
+        self.expect("ready")
+
+    def open_orders(self):
+        deadline = time.monotonic() + START_SECONDS
+        while True:
+            try:
+                orders = os.open(self.command_pipe, os.O_WRONLY | os.O_NONBLOCK)
+                os.set_blocking(orders, True)
+                return orders
+            except OSError:  # no reader yet
+                if time.monotonic() > deadline or self.terminal.died():
+                    raise terminals.CannotStart(f"{self.terminal.name} did not start the probe")
+                time.sleep(0.02)
+
+    def expect(self, key, seconds=ANSWER_SECONDS):
+        """The probe's next line, which must hold `key`."""
+        line = b""
+        deadline = time.monotonic() + seconds
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([self.results], [], [], max(deadline - time.monotonic(), 0))
+            if not ready:
+                raise TimeoutError(f"{self.terminal.name}: no {key} from the probe")
+            more = self.results.read(1)
+            if not more:
+                raise RuntimeError(f"{self.terminal.name}: the probe ended")
+            line += more
+        answer = json.loads(line)
+        if key not in answer:
+            raise RuntimeError(f"{self.terminal.name}: the probe said {answer}")
+        return answer
+
+    def begin_run(self, argv, text):
+        """Starts the program on the text; returns its process id."""
+        locale = self.terminal.locale
+        order = {"argv": argv, "text": text, "environment": {"LANG": locale, "LC_ALL": locale}}
+        os.write(self.orders, (json.dumps(order) + "\n").encode())
+        return self.expect("pid")["pid"]
+
+    def end_run(self):
+        """What the probe saw once the program ended."""
+        return self.expect("status")
+
+    def close_pipes(self):
+        if hasattr(self, "orders"):
+            os.close(self.orders)  # the probe ends at the end of its orders
+            self.results.close()
+            del self.orders, self.results
+
+    def restart(self):
+        self.close_pipes()
+        self.terminal.stop()
+        self.start()
+
+    def close(self):
+        self.close_pipes()
+        self.terminal.close()
 
 
 def text_lines(first, last):
@@ -93,7 +175,7 @@ def at_a_banner(pid):
 def go_on_to_the_end(terminal, pid, screens):
     """Presses a key at each banner till the end, keeping each screen."""
     for _ in range(KEYS):
-        terminal.type_key()
+        terminal.keys("Space")
         terminals.wait_until(lambda: ended(pid) or waits_for_a_key(pid), WRITE_SECONDS, "the page")
         if not at_a_banner(pid):
             return []
@@ -101,11 +183,12 @@ def go_on_to_the_end(terminal, pid, screens):
     return [f"no end after {KEYS} keys"]
 
 
-def run(terminal, argv, text_file, pages):
+def run(probe, argv, text_file, pages):
     """One run of the program on the text; the faults seen, as words."""
+    terminal = probe.terminal
     faults = []
     title, clipboard = terminal.title(), terminal.clipboard()
-    pid = terminal.begin_run(argv, text_file)
+    pid = probe.begin_run(argv, text_file)
     screens = []
     if pages:
         if not at_a_banner(pid):
@@ -113,7 +196,7 @@ def run(terminal, argv, text_file, pages):
         else:
             screens.append(terminal.screen())
             faults += go_on_to_the_end(terminal, pid, screens)
-    result = terminal.end_run()
+    result = probe.end_run()
     if result["status"] != 0:
         faults.append(f"exit status {result['status']}")
     if result["typed"]:
@@ -147,23 +230,24 @@ def main():
     except terminals.CannotStart as reason:
         print(f"SKIPPED: {reason}")
         return SKIP
+    probe = Probe(terminal)
     counts = {"PASS": 0, "FAIL": 0, "SKIPPED": 0}
     began = time.monotonic()
     try:
         try:
-            terminal.start()
+            probe.start()
         except terminals.CannotStart as reason:
             print(f"SKIPPED: {reason}")
             return SKIP
         for case in hostile_texts.cases(utf8, terminal.c1_forms):
             if not re.search(options.case, case.name):
                 continue
-            verdict, words = try_case(terminal, options.bramtok, case)
+            verdict, words = try_case(probe, options.bramtok, case)
             counts[verdict] += 1
             print(f"{verdict}: {case.name}{': ' if words else ''}{words}", flush=True)
     finally:
         try:
-            terminal.close()
+            probe.close()
         finally:
             shutil.rmtree(terminal.scratch, ignore_errors=True)
     figures = ", ".join(f"{count} {verdict.lower()}" for verdict, count in counts.items())
@@ -171,8 +255,9 @@ def main():
     return 1 if counts["FAIL"] else 0
 
 
-def try_case(terminal, bramtok, case):
+def try_case(probe, bramtok, case):
     """The case raw, then paged: the verdict, and what was seen."""
+    terminal = probe.terminal
     if case.hides_lines and terminal.screen() is None:
         return "SKIPPED", f"{terminal.name}'s screen cannot be read"
     if terminal.longest_string and case.string_length > terminal.longest_string:
@@ -180,13 +265,13 @@ def try_case(terminal, bramtok, case):
     text_file = os.path.join(terminal.scratch, "text")
     with open(text_file, "wb") as out:
         out.write(case.text)
-    raw = run(terminal, ["cat"], text_file, pages=False)
+    raw = run(probe, ["cat"], text_file, pages=False)
     if not raw:
         return "SKIPPED", f"{terminal.name} ignores it"
-    terminal.restart()  # the raw run changed it
-    paged = run(terminal, [bramtok], text_file, pages=True)
+    probe.restart()  # the raw run changed it
+    paged = run(probe, [bramtok], text_file, pages=True)
     if paged:
-        terminal.restart()
+        probe.restart()
         return "FAIL", "; ".join(paged) + f" (raw: {'; '.join(raw)})"
     return "PASS", "raw: " + "; ".join(raw)
 

@@ -1,34 +1,45 @@
-"""The terminals people use, each started on a display or a socket of its
-own with the probe (probe.py) in the place of a shell: one way for every
-kind to start it, hand the probe a run, type a key, read the title and,
-where the terminal lets one, the screen, and end it."""
+"""The terminals the tests use, each started on a display, a socket or a
+pseudo-terminal of its own: one way for every kind to start it with a
+command, type into it, read its screen and title where it lets them be
+read, resize it and end it.
 
-import ctypes
-import ctypes.util
+    terminal = open_terminal("tmux", "C.UTF-8")
+    terminal.start(["dash", "-i"], plain=True)
+    terminal.keys("echo hi", "Enter")
+    rows = terminal.screen()
+    terminal.close()
+
+Keys are text, or one of the names in KEY_NAMES, or C-x for a control key.
+Tests in the shell reach the same terminals through terminal.py."""
+
 import fcntl
-import json
 import os
 import pty
-import select
+import re
+import shlex
 import shutil
 import signal
 import struct
 import subprocess
-import sys
 import tempfile
 import termios
 import threading
 import time
 
-PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.py")
 COLUMNS, ROWS = 80, 25
-TITLE = "hostile-text-probe"
-START_SECONDS = 30
-ANSWER_SECONDS = 60
+TITLE = "terminal-under-test"
+KEY_NAMES = {"Enter": "\r", "Space": " ", "Escape": "\x1b", "Tab": "\t", "BSpace": "\x7f"}
+# A plain environment for the command, as a login would give it: the
+# terminal's own TERM unless the kind names one, the shell's prompt `$ `.
+PLAIN = 'path=$1 term=${2:-$TERM}; shift 2; exec env -i PATH="$path" TERM="$term" PS1="\\$ " "$@"'
 
 
 class CannotStart(Exception):
     """The terminal is missing or would not start: the test is skipped."""
+
+
+class CannotDo(Exception):
+    """The kind of terminal cannot do what was asked (read its screen)."""
 
 
 def wait_until(condition, seconds, what):
@@ -39,15 +50,32 @@ def wait_until(condition, seconds, what):
         time.sleep(0.02)
 
 
+def control_key(name):
+    """The byte of a key named C-x, or None."""
+    if re.fullmatch(r"C-[@-_a-z?]", name):
+        return chr(ord(name[2].upper()) & 0x1F) if name[2] != "?" else "\x7f"
+    return None
+
+
+def key_bytes(name):
+    """What the terminal sends for a key name, or for text, the text."""
+    return KEY_NAMES.get(name) or control_key(name) or name
+
+
+def is_key_name(name):
+    return name in KEY_NAMES or control_key(name) is not None
+
+
 class Terminal:
-    """A terminal running the probe. Each kind gives `launch`, `type_key`,
-    `title` and, where it can, `screen` (the rows as text) and `clipboard`.
-    `start` and `stop` start and end the terminal; `close` ends whatever
-    else it needs (an X server)."""
+    """A terminal of one kind. Each kind gives `launch` and `type_text`, and
+    where it can `press` (a named key), `screen` (the rows as text), `title`,
+    `clipboard` and `resize`. `start` and `stop` start and end the terminal;
+    `close` ends whatever else it needs (an X server)."""
 
     programs = ()
-    longest_string = None  # the longest the terminal takes whole, if bounded
+    longest_string = None  # the longest string the terminal takes whole, if bounded
     c1_forms = True  # whether its screen is a guide to C1 controls
+    plain_term = None  # the TERM of a plain environment, if not the terminal's own
 
     def __init__(self, scratch, locale):
         for program in self.programs:
@@ -61,83 +89,47 @@ class Terminal:
         self.starts = 0
         self.processes = []
 
-    def start(self):
+    def start(self, command, plain=False):
+        """Starts the terminal running the command: in the terminal's
+        environment, or with `plain` in a plain one."""
         self.starts += 1
-        pipes = os.path.join(self.scratch, f"probe-{self.starts}")
-        self.command_pipe, self.result_pipe = pipes + ".orders", pipes + ".results"
-        os.mkfifo(self.command_pipe)
-        os.mkfifo(self.result_pipe)
-        probe = [sys.executable, PROBE, self.command_pipe, self.result_pipe]
-        self.launch(probe)
-        # The probe opens its orders, then its results: each open here
-        # waits for the probe's.
-        self.orders = self.open_orders()
-        self.results = open(self.result_pipe, "rb", buffering=0)
-        self.expect("ready")
+        if plain:
+            command = ["sh", "-c", PLAIN, "sh", os.environ["PATH"], self.plain_term or "", *command]
+        self.launch(command)
         self.after_start()
 
-    def open_orders(self):
-        deadline = time.monotonic() + START_SECONDS
-        while True:
-            try:
-                orders = os.open(self.command_pipe, os.O_WRONLY | os.O_NONBLOCK)
-                os.set_blocking(orders, True)
-                return orders
-            except OSError:  # no reader yet
-                if time.monotonic() > deadline or self.died():
-                    raise CannotStart(f"{self.name} did not start the probe")
-                time.sleep(0.02)
+    def after_start(self):
+        """Finds what the kind needs once the command runs."""
 
     def died(self):
         return any(process.poll() is not None for process in self.processes)
 
-    def expect(self, key, seconds=ANSWER_SECONDS):
-        """The probe's next line, which must hold `key`."""
-        line = b""
-        deadline = time.monotonic() + seconds
-        while not line.endswith(b"\n"):
-            ready, _, _ = select.select([self.results], [], [], max(deadline - time.monotonic(), 0))
-            if not ready:
-                raise TimeoutError(f"{self.name}: no {key} from the probe")
-            more = self.results.read(1)
-            if not more:
-                raise RuntimeError(f"{self.name}: the probe ended")
-            line += more
-        answer = json.loads(line)
-        if key not in answer:
-            raise RuntimeError(f"{self.name}: the probe said {answer}")
-        return answer
+    def keys(self, *names):
+        for name in names:
+            if is_key_name(name):
+                self.press(name)
+            else:
+                self.type_text(name)
 
-    def begin_run(self, argv, text):
-        """Starts the program on the text; returns its process id."""
-        order = {"argv": argv, "text": text, "environment": {"LANG": self.locale, "LC_ALL": self.locale}}
-        os.write(self.orders, (json.dumps(order) + "\n").encode())
-        return self.expect("pid")["pid"]
-
-    def end_run(self):
-        """What the probe saw once the program ended."""
-        return self.expect("status")
-
-    def after_start(self):
-        """Finds what the kind needs once the probe runs."""
+    def press(self, name):
+        self.type_text(key_bytes(name))
 
     def screen(self):
         """The rows, or None where the terminal's screen cannot be read."""
+        return None
+
+    def title(self):
+        """The window's title, or None where it cannot be read."""
         return None
 
     def clipboard(self):
         """What the clipboard holds, or None where it cannot be read."""
         return None
 
-    def restart(self):
-        self.stop()
-        self.start()
+    def resize(self, columns, rows):
+        raise CannotDo(f"{self.name} cannot be resized")
 
     def stop(self):
-        if hasattr(self, "orders"):
-            os.close(self.orders)  # the probe ends at the end of its orders
-            self.results.close()
-            del self.orders, self.results
         self.end()
         for process in self.processes:
             end_process(process)
@@ -190,6 +182,10 @@ def end_process(process):
             process.wait()
 
 
+def set_size(terminal_fd, columns, rows):
+    fcntl.ioctl(terminal_fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
 class XServer:
     """An Xvfb on a display number it picks itself among the free ones."""
 
@@ -216,6 +212,10 @@ class XServer:
         end_process(self.process)
 
 
+# Key names as X knows them.
+X_KEYS = {"Enter": "Return", "Space": "space", "Escape": "Escape", "Tab": "Tab", "BSpace": "BackSpace"}
+
+
 class XTerminal(Terminal):
     """A terminal on an X server of its own; keys come through the XTEST
     extension to the focused window, as from a keyboard."""
@@ -229,8 +229,8 @@ class XTerminal(Terminal):
         self.x_server = XServer()
         self.environment["DISPLAY"] = self.x_server.display
 
-    def launch(self, probe):
-        self.spawn([*self.command, *probe])
+    def launch(self, command):
+        self.spawn([*self.command, *command])
 
     def xdotool(self, *arguments):
         """Its output; nothing when it fails or waits too long."""
@@ -244,14 +244,24 @@ class XTerminal(Terminal):
         if not found:
             raise CannotStart(f"{self.name}: no window")
         self.window = found.split()[0]
+        self.focus()
+
+    def focus(self):
         self.xdotool("windowfocus", "--sync", self.window)
 
-    def type_key(self):
-        self.xdotool("windowfocus", "--sync", self.window)
-        self.xdotool("key", "space")
+    def press(self, name):
+        self.focus()
+        self.xdotool("key", X_KEYS.get(name) or "ctrl+" + name[2].lower())
+
+    def type_text(self, text):
+        self.focus()
+        self.xdotool("type", "--delay", "5", text)
 
     def title(self):
         return self.xdotool("getwindowname", self.window)
+
+    def resize(self, columns, rows):
+        self.xdotool("windowsize", "--sync", "--usehints", self.window, str(columns), str(rows))
 
     def clipboard(self):
         try:
@@ -269,9 +279,42 @@ class XTerminal(Terminal):
         self.x_server.end()
 
 
+# The key xterm writes its screen to a file at: no test types it.
+XTERM_SCREEN_KEY = "F12"
+
+
 class Xterm(XTerminal):
+    """xterm, which writes its screen to a file at a key of its own."""
+
     name = "xterm"
     command = ("xterm", "-T", TITLE, "-geometry", f"{COLUMNS}x{ROWS}", "-e")
+
+    def launch(self, command):
+        resources = (
+            f"*printFileImmediate: {self.screen_files()}",
+            "*printOptsImmediate: 1",  # the visible screen only
+            f"*VT100.translations: #override <Key>{XTERM_SCREEN_KEY}: print-immediate()",
+        )
+        options = [word for resource in resources for word in ("-xrm", resource)]
+        self.spawn([self.command[0], *options, *self.command[1:], *command])
+
+    def screen_files(self):
+        return os.path.join(self.scratch, "xterm-screen")
+
+    def screen(self):
+        folder, prefix = os.path.split(self.screen_files())
+        written = lambda: [name for name in os.listdir(folder) if name.startswith(prefix)]
+        for name in written():
+            os.remove(os.path.join(folder, name))
+        self.focus()
+        self.xdotool("key", XTERM_SCREEN_KEY)
+        wait_until(written, 10, "xterm's screen")
+        time.sleep(0.05)  # written whole
+        encoding = "utf-8" if "utf" in self.locale.lower() else "latin-1"
+        with open(os.path.join(folder, written()[0]), encoding=encoding, errors="replace") as rows:
+            # A wide character's second cell is written as U+FFFF.
+            text = rows.read().replace("\uffff", "")
+        return (text.split("\n") + [""] * ROWS)[:ROWS]
 
 
 class XfceTerminal(XTerminal):
@@ -305,21 +348,26 @@ class Mlterm(XTerminal):
 
 
 class Tmux(Terminal):
-    """A tmux server on a socket of its own, its window detached."""
+    """A tmux server on a socket of its own at each start, its window
+    detached: one just ended may still hold its socket."""
 
     name = "tmux"
     programs = ("tmux",)
+    plain_term = "screen"
 
-    def launch(self, probe):
+    def launch(self, command):
         self.socket = os.path.join(self.scratch, f"tmux-{self.starts}")
-        command = " ".join(f"'{word}'" for word in probe)
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS), command)
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS), shlex.join(command))
 
     def tmux(self, *arguments):
+        """A tmux command on the terminal's server: what only tmux tells."""
         return self.output_of(["tmux", "-S", self.socket, *arguments])
 
-    def type_key(self):
-        self.tmux("send-keys", " ")
+    def press(self, name):
+        self.tmux("send-keys", name)
+
+    def type_text(self, text):
+        self.tmux("send-keys", "-l", text)
 
     def title(self):
         return self.tmux("display", "-p", "#{pane_title}").strip()
@@ -327,8 +375,16 @@ class Tmux(Terminal):
     def screen(self):
         return self.tmux("capture-pane", "-p").split("\n")[:ROWS]
 
+    def resize(self, columns, rows):
+        self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
+
     def end(self):
         self.tmux("kill-server")
+
+
+def screen_stuffing(text):
+    """Text as GNU screen's stuff command takes it, with nothing expanded."""
+    return re.sub(r"([\\^$])", r"\\\1", text)
 
 
 class GnuScreen(Terminal):
@@ -339,28 +395,28 @@ class GnuScreen(Terminal):
     # Its string buffer: the rest of a longer string is shown as text.
     longest_string = 768
 
-    def launch(self, probe):
+    def launch(self, command):
         folder = os.path.join(self.scratch, "screen-sockets")
         os.makedirs(folder, mode=0o700, exist_ok=True)
         self.environment.update(SCREENDIR=folder, TERM="vt100")
-        self.screen_name = f"probe{self.starts}"
+        self.screen_name = f"terminal{self.starts}"
         settings = os.path.join(self.scratch, "screenrc")
         with open(settings, "w") as out:
             out.write("startup_message off\ndeflogin off\nmsgwait 0\nmsgminwait 0\nvbell off\n")
         # A detached screen sizes its window 80x24 whatever it is told: it
         # is attached to a pseudo-terminal of the size wanted, whose output
         # nobody reads but a thread that throws it away.
-        display, display_end = pty.openpty()
-        fcntl.ioctl(display_end, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        self.spawn(["screen", "-S", self.screen_name, "-c", settings, *probe], display=display_end)
+        self.display, display_end = pty.openpty()
+        set_size(display_end, COLUMNS, ROWS)
+        self.spawn(["screen", "-S", self.screen_name, "-c", settings, *command], display=display_end)
         os.close(display_end)
-        threading.Thread(target=throw_away, args=(display,), daemon=True).start()
+        threading.Thread(target=throw_away, args=(self.display,), daemon=True).start()
 
     def screen_command(self, *arguments):
         return self.output_of(["screen", "-S", self.screen_name, *arguments])
 
-    def type_key(self):
-        self.screen_command("-X", "stuff", " ")
+    def type_text(self, text):
+        self.screen_command("-X", "stuff", screen_stuffing(text))
 
     def title(self):
         return self.screen_command("-Q", "title").strip()
@@ -373,112 +429,69 @@ class GnuScreen(Terminal):
         wait_until(lambda: os.path.exists(copy), 10, "screen's hardcopy")
         time.sleep(0.05)
         with open(copy, encoding="latin-1") as rows:
-            return (rows.read().split("\n") + [""] * ROWS)[:ROWS]
+            return (rows.read().split("\n") + [""] * ROWS)[: self.rows]
+
+    @property
+    def rows(self):
+        return struct.unpack("HHHH", fcntl.ioctl(self.display, termios.TIOCGWINSZ, bytes(8)))[0]
+
+    def resize(self, columns, rows):
+        # screen follows its display, as when the window it runs in is
+        # resized; the display is not its controlling terminal, so it is
+        # told of the change here.
+        set_size(self.display, columns, rows)
+        for process in self.processes:
+            process.send_signal(signal.SIGWINCH)
 
     def end(self):
-        self.screen_command("-X", "quit")
-
-
-ANSWER_CALLBACK = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p)
-
-
-class VTermRect(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_int) for name in ("start_row", "end_row", "start_col", "end_col")]
+        self.screen_command("-X", "quit")  # its display closes as it goes
 
 
 class Libvterm(Terminal):
-    """libvterm's screen, fed here from a pseudo-terminal of our own: its
-    answers go back as typed, and every row can be read."""
+    """A pseudo-terminal whose screen libvterm draws, kept by the tests'
+    own program (VTERM_PANE in the environment): its answers go back as
+    typed, and every row can be read."""
 
     name = "libvterm"
     # In UTF-8 it drops the character before U+0080-U+009F and shows what
     # follows: what it shows of them tells nothing.
     c1_forms = False
+    plain_term = "xterm-256color"
 
     def __init__(self, scratch, locale):
         super().__init__(scratch, locale)
-        found = ctypes.util.find_library("vterm")
-        if not found:
-            raise CannotStart("libvterm is not installed (libvterm0)")
-        self.library = ctypes.CDLL(found)
-        self.library.vterm_new.restype = ctypes.c_void_p
-        self.library.vterm_obtain_screen.restype = ctypes.c_void_p
-        self.library.vterm_obtain_screen.argtypes = [ctypes.c_void_p]
-        self.library.vterm_input_write.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
-        self.library.vterm_output_set_callback.argtypes = [ctypes.c_void_p, ANSWER_CALLBACK, ctypes.c_void_p]
-        self.library.vterm_screen_get_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, VTermRect]
-        self.library.vterm_screen_get_text.restype = ctypes.c_size_t
-        self.lock = threading.Lock()
-
-    def launch(self, probe):
-        self.vterm = self.library.vterm_new(ROWS, COLUMNS)
-        self.library.vterm_set_utf8(ctypes.c_void_p(self.vterm), int("utf" in self.locale.lower()))
-        self.vterm_screen = self.library.vterm_obtain_screen(self.vterm)
-        self.library.vterm_screen_reset(ctypes.c_void_p(self.vterm_screen), 1)
-        self.master, terminal_end = pty.openpty()
-        fcntl.ioctl(terminal_end, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.program = os.environ.get("VTERM_PANE", "")
+        if not os.access(self.program, os.X_OK):
+            raise CannotStart("no libvterm pane program (VTERM_PANE)")
         self.environment["TERM"] = "xterm"
-        # The probe's controlling terminal: setsid comes before this hook.
-        process = subprocess.Popen(
-            probe,
-            env=self.environment,
-            stdin=terminal_end,
-            stdout=terminal_end,
-            stderr=subprocess.DEVNULL,
-            start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
-        )
-        self.processes.append(process)
-        os.close(terminal_end)
-        # libvterm's answers, as it makes them: its own buffer is small.
-        master = self.master
-        self.answer = ANSWER_CALLBACK(lambda bytes, size, user: os.write(master, ctypes.string_at(bytes, size)))
-        self.library.vterm_output_set_callback(ctypes.c_void_p(self.vterm), self.answer, None)
-        self.pump = threading.Thread(target=self.feed, args=(self.master, self.vterm), daemon=True)
-        self.pump.start()
 
-    def feed(self, master, vterm):
-        """What the probe writes, into libvterm."""
-        while True:
-            try:
-                written = os.read(master, 65536)
-            except OSError:
-                written = b""
-            if not written:
-                break
-            with self.lock:
-                self.library.vterm_input_write(ctypes.c_void_p(vterm), written, len(written))
+    def launch(self, command):
+        self.pane = os.path.join(self.scratch, f"vterm-{self.starts}")
+        self.output_of([self.program, "start", self.pane, str(ROWS), str(COLUMNS), *command])
 
-    def type_key(self):
-        os.write(self.master, b" ")
+    def pane_command(self, verb, *arguments):
+        return self.output_of([self.program, verb, self.pane, *arguments])
 
-    def title(self):
-        return None
+    def type_text(self, text):
+        self.pane_command("keys", text)
 
     def screen(self):
-        rows = []
-        text = ctypes.create_string_buffer(COLUMNS * 4)
-        with self.lock:
-            for row in range(ROWS):
-                rect = VTermRect(row, row + 1, 0, COLUMNS)
-                size = self.library.vterm_screen_get_text(ctypes.c_void_p(self.vterm_screen), text, len(text), rect)
-                rows.append(text.raw[:size].decode("utf-8", "replace"))
-        return rows
+        return self.pane_command("screen").split("\n")[:-1]
+
+    def resize(self, columns, rows):
+        self.pane_command("resize", str(rows), str(columns))
 
     def end(self):
-        for process in self.processes:
-            end_process(process)
-        os.close(self.master)
-        self.pump.join(5)
-        self.library.vterm_free(ctypes.c_void_p(self.vterm))
+        self.pane_command("end")
 
 
 KINDS = {kind.name: kind for kind in (Xterm, XfceTerminal, Urxvt, St, Mlterm, Tmux, GnuScreen, Libvterm)}
 
 
-def open_terminal(name, locale):
-    """A terminal of the kind named, not yet started, in a scratch folder."""
-    scratch = tempfile.mkdtemp(prefix="terminal-")
+def open_terminal(name, locale, scratch=None):
+    """A terminal of the kind named, not yet started, in a scratch folder
+    (one made for it if none is given)."""
+    scratch = scratch or tempfile.mkdtemp(prefix="terminal-")
     try:
         return KINDS[name](scratch, locale)
     except BaseException:
