@@ -491,6 +491,8 @@ KINDS = {kind.name: kind for kind in (Xterm, XfceTerminal, Urxvt, St, Mlterm, Tm
 def open_terminal(name, locale, scratch=None):
     """A terminal of the kind named, not yet started, in a scratch folder
     (one made for it if none is given)."""
+    if name not in KINDS:
+        raise ValueError(f"no terminal of the kind {name}; there are {', '.join(KINDS)}")
     scratch = scratch or tempfile.mkdtemp(prefix="terminal-")
     try:
         return KINDS[name](scratch, locale)
