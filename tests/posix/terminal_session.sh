@@ -62,6 +62,7 @@ wait_for() {
     if [ "$(date +%s)" -gt $give_up ]; then
       echo "${case_name:+$case_name: }never: $1"
       screen
+      cat "$folder/keeper.log" 2>/dev/null  # what the terminal's keeper met
       exit 1
     fi
     sleep 0.05
