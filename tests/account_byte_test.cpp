@@ -20,6 +20,12 @@ struct Case {
   ByteVerdict verdict;
 };
 
+// Printed as its words: the bytes of a row hold a pointer, and would give
+// the test a name that changes from build to build.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
+
 constexpr ByteVerdict W = ByteVerdict::Write;
 constexpr ByteVerdict D = ByteVerdict::Drop;
 
