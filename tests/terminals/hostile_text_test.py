@@ -1,12 +1,13 @@
-"""The hostile texts (hostile_texts.py) paged in one real terminal. Each case
-is first written raw, with cat, to show what it does to that terminal; a
-case the terminal ignores is reported as skipped there. Then bramtok pages
-it, and after the run nothing may reach the shell, the banner must wait for
-the key, the title, the modes, colours and cursor style the terminal
-reports and the clipboard must be as before, and where the screen can be
-read every line must have been seen.
+"""The hostile texts (hostile_texts.py) paged in one kind of real terminal,
+in one terminal or shared among several side by side. Each case is first
+written raw, with cat, to show what it does to that terminal; a case the
+terminal ignores is reported as skipped there. Then bramtok pages it, and
+after the run nothing may reach the shell, the banner must wait for the
+key, the title, the modes, colours and cursor style the terminal reports
+and the clipboard must be as before, and where the screen can be read
+every line must have been seen.
 
-    hostile_text_test.py BRAMTOK TERMINAL LOCALE [--case REGEX]
+    hostile_text_test.py BRAMTOK TERMINAL LOCALE [--case REGEX] [--side-by-side N]
 
 Exits 0 when no case fails, 1 when one does, 77 when the terminal cannot
 start."""
@@ -17,6 +18,7 @@ import os
 import re
 import select
 import shutil
+import subprocess
 import sys
 import time
 
@@ -219,29 +221,44 @@ def arguments():
     parser.add_argument("terminal", choices=sorted(terminals.KINDS))
     parser.add_argument("locale")
     parser.add_argument("--case", default="", help="only the cases whose names match")
+    parser.add_argument("--side-by-side", type=int, default=1, help="terminals sharing the cases")
+    parser.add_argument("--part", default="1/1", help="K/N: every Nth case from the Kth")
     return parser.parse_args()
 
 
 def main():
     options = arguments()
+    began = time.monotonic()
+    if options.side_by_side > 1:
+        counts, status = in_terminals_side_by_side(options)
+    else:
+        counts, status = in_one_terminal(options)
+    if status != SKIP:
+        figures = ", ".join(f"{count} {verdict.lower()}" for verdict, count in counts.items())
+        print(f"{options.terminal} in {options.locale}: {figures} in {time.monotonic() - began:.0f} s")
+    return status
+
+
+def in_one_terminal(options):
+    """The cases of its part, one after the other: the counts of each
+    verdict and the exit status."""
     utf8 = "utf" in options.locale.lower()
+    part, parts = (int(number) for number in options.part.split("/"))
+    counts = {"PASS": 0, "FAIL": 0, "SKIPPED": 0}
     try:
         terminal = terminals.open_terminal(options.terminal, options.locale)
     except terminals.CannotStart as reason:
         print(f"SKIPPED: {reason}")
-        return SKIP
+        return counts, SKIP
     probe = Probe(terminal)
-    counts = {"PASS": 0, "FAIL": 0, "SKIPPED": 0}
-    began = time.monotonic()
     try:
         try:
             probe.start()
         except terminals.CannotStart as reason:
             print(f"SKIPPED: {reason}")
-            return SKIP
-        for case in hostile_texts.cases(utf8, terminal.c1_forms):
-            if not re.search(options.case, case.name):
-                continue
+            return counts, SKIP
+        cases = [case for case in hostile_texts.cases(utf8, terminal.c1_forms) if re.search(options.case, case.name)]
+        for case in cases[part - 1 :: parts]:
             verdict, words = try_case(probe, options.bramtok, case)
             counts[verdict] += 1
             print(f"{verdict}: {case.name}{': ' if words else ''}{words}", flush=True)
@@ -250,9 +267,37 @@ def main():
             probe.close()
         finally:
             shutil.rmtree(terminal.scratch, ignore_errors=True)
-    figures = ", ".join(f"{count} {verdict.lower()}" for verdict, count in counts.items())
-    print(f"{options.terminal} in {options.locale}: {figures} in {time.monotonic() - began:.0f} s")
-    return 1 if counts["FAIL"] else 0
+    return counts, 1 if counts["FAIL"] else 0
+
+
+def in_terminals_side_by_side(options):
+    """The cases shared among terminals of the kind, each with a part of
+    its own, run at once; what each said, one after the other."""
+    parts = options.side_by_side
+    runs = [
+        subprocess.Popen(
+            [sys.executable, __file__, options.bramtok, options.terminal, options.locale]
+            + ["--case", options.case, "--part", f"{part}/{parts}"],
+            stdout=subprocess.PIPE,
+            text=True,
+        )
+        for part in range(1, parts + 1)
+    ]
+    counts = {"PASS": 0, "FAIL": 0, "SKIPPED": 0}
+    statuses = []
+    for run in runs:
+        said, _ = run.communicate()
+        statuses.append(run.returncode)
+        for line in said.splitlines(keepends=True):
+            if line.startswith(f"{options.terminal} in "):
+                continue  # its figures: the sums are given instead
+            verdict = line.split(":")[0]
+            counts[verdict] = counts.get(verdict, 0) + 1
+            sys.stdout.write(line)
+    if all(status == SKIP for status in statuses):
+        return counts, SKIP
+    # A part whose terminal would not start leaves its cases untried.
+    return counts, 0 if all(status == 0 for status in statuses) else 1
 
 
 def try_case(probe, bramtok, case):
