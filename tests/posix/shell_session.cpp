@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,14 +83,10 @@ ShellSession::ShellSession(int rows, int columns) : terminal_(rows, columns) {
   directory_ = directory;
 
   if (!terminal_.opened()) return;
-  const int slave = terminal_.program_side();
   const std::string home = "HOME=" + directory_;
   shell_ = fork();
   if (shell_ == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    terminal_.become_controlling_terminal();
     if (chdir(directory.c_str()) != 0) _exit(126);
     const char* environment[] = {"PATH=/usr/bin:/bin",  home.c_str(),   "PS1=$ ",
                                  "TERM=xterm-256color", "LANG=C.UTF-8", nullptr};

@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,11 +81,7 @@ std::string screen_text(const VtermTerminal& terminal) {
 pid_t start_command(VtermTerminal& terminal, char** command) {
   const pid_t child = fork();
   if (child == 0) {
-    setsid();
-    const int slave = terminal.program_side();
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    terminal.become_controlling_terminal();
     execvp(command[0], command);
     _exit(127);
   }

@@ -109,6 +109,13 @@ void VtermTerminal::close_program_side() {
   slave_ = -1;
 }
 
+void VtermTerminal::become_controlling_terminal() const {
+  setsid();
+  ioctl(slave_, TIOCSCTTY, 0);
+  for (int fd = 0; fd < 3; ++fd) dup2(slave_, fd);
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+}
+
 void VtermTerminal::report_no_size() {
   winsize none{};
   ioctl(master_, TIOCSWINSZ, &none);

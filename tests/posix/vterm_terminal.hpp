@@ -20,6 +20,10 @@ class VtermTerminal {
   // The side programs read and write; its owner closes it once they have it.
   int program_side() const { return slave_; }
   void close_program_side();
+  // In a process just forked to run a program on the terminal: a session of
+  // its own whose controlling terminal this is, on the standard streams,
+  // with no other descriptor left open.
+  void become_controlling_terminal() const;
   // The side the terminal reads and types on: -1 once it has hung up.
   int terminal_side() const { return master_; }
 
