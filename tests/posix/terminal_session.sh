@@ -21,10 +21,11 @@ case ${terminal_kind:=tmux} in
 vterm) terminal_kind=libvterm ;;
 esac
 terminal_program="$(dirname "$0")/../terminals/terminal.py"
+python=${PYTHON:-python3}
 
 # Skips the test when a program it runs is missing.
 needs() { command -v "$1" >/dev/null 2>&1 || { echo "$1 is not installed"; exit 77; }; }
-needs python3
+needs "$python"
 
 work=$(mktemp -d)
 terminals=0  # started so far: each has a folder named after its number
@@ -33,7 +34,7 @@ trap 'end_terminal 2>/dev/null || true; rm -rf "$work"' EXIT
 # A verb of the terminal; where the kind cannot do it, the script skips.
 terminal() {
   status=0
-  python3 "$terminal_program" "$@" || status=$?
+  "$python" "$terminal_program" "$@" || status=$?
   [ $status -ne 77 ] || exit 77
   return $status
 }
