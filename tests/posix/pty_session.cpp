@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/processes.hpp"
+
 extern char** environ;
 
 namespace {
@@ -119,24 +121,10 @@ void lay_descriptors(const int (&sources)[3]) {
   for (int fd = 3; fd < 1024; ++fd) close(fd);
 }
 
-// The processes of a session, from their /proc entries.
+// The processes of a session, by number.
 std::vector<pid_t> session_members(pid_t session) {
   std::vector<pid_t> members;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat_file(entry.path() / "stat");
-    std::string stat;
-    std::getline(stat_file, stat);
-    // pid (name) state parent group session: the name may hold anything.
-    const size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos) continue;
-    std::istringstream fields(stat.substr(name_end + 1));
-    char process_state = 0;
-    pid_t parent = 0, group = 0, member_session = 0;
-    if (fields >> process_state >> parent >> group >> member_session && member_session == session)
-      members.push_back(static_cast<pid_t>(std::stoi(name)));
-  }
+  for (const ProcessStatus& process : session_processes(session)) members.push_back(process.pid);
   return members;
 }
 
@@ -362,12 +350,7 @@ pid_t PtySession::pager() const {
 // The system call bramtok sits in, with its first argument; -1 when it
 // runs, or before it runs.
 std::pair<long, long> PtySession::system_call() const {
-  if (pager() < 0) return {-1, 0};
-  std::ifstream syscall_file("/proc/" + std::to_string(pager()) + "/syscall");
-  long number = -1;
-  std::string first_argument;
-  if (!(syscall_file >> number >> first_argument)) return {-1, 0};
-  return {number, std::strtol(first_argument.c_str(), nullptr, 16)};
+  return ::system_call(pager());
 }
 
 // The program reads its terminal (descriptor 0), or polls it first (ppoll
@@ -495,12 +478,7 @@ bool PtySession::wait_until_row(int row_number, const std::string& text) {
 }
 
 bool PtySession::wait_for_stop() {
-  return wait_until([&] {
-    std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
-    std::string pid, name, process_state;
-    stat >> pid >> name >> process_state;
-    return process_state == "T";
-  });
+  return wait_until([&] { return process_status(program_).state == 'T'; });
 }
 
 bool PtySession::wait_for_echo(bool on) {

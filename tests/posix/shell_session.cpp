@@ -1,6 +1,5 @@
 #include "tests/posix/shell_session.hpp"
 
-#include <dirent.h>
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,59 +15,19 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/posix/processes.hpp"
+
 namespace {
 
 constexpr char SHELL[] = "/bin/dash";
 // Only a guard against a hang: every wait ends as soon as its condition holds.
 constexpr auto PATIENCE = std::chrono::seconds(30);
 
-struct ProcessStatus {
-  pid_t pid = -1;
-  std::string name;
-  char state = '?';
-  pid_t session = -1;
-};
-
-// /proc/PID/stat: "pid (name) state ppid pgrp session ...".
-ProcessStatus process_status(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  ProcessStatus status;
-  if (!std::getline(file, line)) return status;
-  const size_t open = line.find('(');
-  const size_t close = line.rfind(')');
-  if (open == std::string::npos || close == std::string::npos) return status;
-  status.pid = pid;
-  status.name = line.substr(open + 1, close - open - 1);
-  std::istringstream rest(line.substr(close + 1));
-  pid_t parent = -1, group = -1;
-  rest >> status.state >> parent >> group >> status.session;
-  return status;
-}
-
-std::vector<ProcessStatus> session_processes(pid_t session) {
-  std::vector<ProcessStatus> found;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-    if (pid <= 0) continue;
-    const ProcessStatus status = process_status(pid);
-    if (status.pid == pid && status.session == session) found.push_back(status);
-  }
-  closedir(proc);
-  return found;
-}
-
 // The process sits in a read of its descriptor 0, or in the poll that
 // comes before it.
 bool waits_on_terminal(pid_t pid) {
-  std::ifstream syscall_file("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  std::string first_argument;
-  if (!(syscall_file >> number >> first_argument)) return false;
-  return number == SYS_ppoll ||
-         (number == SYS_read && std::strtol(first_argument.c_str(), nullptr, 16) == 0);
+  const auto [number, first_argument] = system_call(pid);
+  return number == SYS_ppoll || (number == SYS_read && first_argument == 0);
 }
 
 }  // namespace
