@@ -58,10 +58,11 @@ LINES
 # Rows `first` to `last` of the screen hold lines `from` on, and nothing more.
 expect_lines() {
   first=$1 last=$2 from=$3
+  shown=$(screen)
   n=$from
   for r in $(seq "$first" "$last"); do
-    [ "$(row "$r" | sed 's/ *$//')" = "line $n" ] ||
-      { echo "$case_name: row $r is not line $n"; screen; exit 1; }
+    [ "$(printf '%s\n' "$shown" | sed -n "${r}p" | sed 's/ *$//')" = "line $n" ] ||
+      { echo "$case_name: row $r is not line $n"; printf '%s\n' "$shown"; exit 1; }
     n=$((n + 1))
   done
 }
