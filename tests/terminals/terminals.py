@@ -147,15 +147,15 @@ class Terminal:
             argv, env=self.environment, capture_output=True, text=True, timeout=timeout
         ).stdout
 
-    def spawn(self, argv, display=subprocess.DEVNULL):
+    def spawn(self, argv, display=subprocess.DEVNULL, output=None):
         """Starts a program of the terminal's, its standard streams on the
-        display given (by default none)."""
+        display given (by default none), or its output where given."""
         process = subprocess.Popen(
             argv,
             env=self.environment,
             stdin=display,
-            stdout=display,
-            stderr=display,
+            stdout=output or display,
+            stderr=output or display,
             start_new_session=True,
         )
         self.processes.append(process)
@@ -230,7 +230,13 @@ class XTerminal(Terminal):
         self.environment["DISPLAY"] = self.x_server.display
 
     def launch(self, command):
-        self.spawn([*self.command, *command])
+        self.spawn_logged([*self.command, *command])
+
+    def spawn_logged(self, argv):
+        """Starts the terminal, what it says kept in a log of each start."""
+        self.log = os.path.join(self.scratch, f"{self.name}-{self.starts}.log")
+        with open(self.log, "wb") as log:
+            self.spawn(argv, output=log)
 
     def xdotool(self, *arguments):
         """Its output; nothing when it fails or waits too long."""
@@ -242,7 +248,10 @@ class XTerminal(Terminal):
     def after_start(self):
         found = self.xdotool("search", "--sync", "--onlyvisible", *self.window_search)
         if not found:
-            raise CannotStart(f"{self.name}: no window")
+            with open(self.log, errors="replace") as log:
+                said = log.read()[-2000:]
+            state = "ended" if self.died() else "still running"
+            raise CannotStart(f"{self.name}: no window; the terminal is {state}, and said: {said!r}")
         self.window = found.split()[0]
         self.focus()
 
@@ -296,7 +305,7 @@ class Xterm(XTerminal):
             f"*VT100.translations: #override <Key>{XTERM_SCREEN_KEY}: print-immediate()",
         )
         options = [word for resource in resources for word in ("-xrm", resource)]
-        self.spawn([self.command[0], *options, *self.command[1:], *command])
+        self.spawn_logged([self.command[0], *options, *self.command[1:], *command])
 
     def screen_files(self):
         return os.path.join(self.scratch, "xterm-screen")
