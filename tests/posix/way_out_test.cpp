@@ -72,8 +72,14 @@ TEST_P(ResizedAtTheBanner, TheNextPagesAreCountedAtTheNewSize) {
   for (; terminal.wait_for_pause_or_end(pause); pause = terminal.pauses_seen() + 1) {
     seen.look_at(terminal.screen());
     if (pause == 3) {
+      // The banner drawn again is waited for, not the bottom row: the old
+      // banner may still stand there, and a key sent before the new one
+      // would find the program still at the old size.
+      const int banners = terminal.pauses_seen();
       terminal.resize(test.rows, test.columns);
-      ASSERT_TRUE(terminal.wait_until_row(test.rows - 1, std::string(BANNER).substr(0, 60)));
+      ASSERT_TRUE(terminal.wait_for_pause(banners + 1));
+      EXPECT_EQ(terminal.row(test.rows - 1).substr(0, 60), std::string(BANNER).substr(0, 60))
+          << terminal.dump();
     }
     terminal.type(" ");
   }
