@@ -187,14 +187,16 @@ def set_size(terminal_fd, columns, rows):
 
 
 class XServer:
-    """An Xvfb on a display number it picks itself among the free ones."""
+    """An Xvfb on a display number it picks itself among the free ones. It
+    is not reset when its last client goes: the terminal is started again
+    at once, and a client that came during the reset found no display."""
 
     def __init__(self):
         if not shutil.which("Xvfb"):
             raise CannotStart("Xvfb is not installed (xvfb)")
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end],
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
