@@ -4,8 +4,6 @@ namespace text_filter {
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t BEL = 0x07;
 // More than any screen's columns, and less than any terminal's parser
 // overflows at: a number past it may be read as another.
 constexpr int LARGEST_COUNT = 9999;

@@ -8,6 +8,10 @@
 
 namespace text_filter {
 
+// The controls the allow-list reads sequences and strings by.
+inline constexpr uint8_t ESC = 0x1B;
+inline constexpr uint8_t BEL = 0x07;
+
 enum class Allowed : uint8_t {
   No,
   Rendition,        // SGR, with ':' sub-parameters
@@ -39,7 +43,7 @@ inline constexpr int RENDITION_PARAMETERS = 16;
 // Where `bytes` begin with an SGR that the allow-list lets pass whole,
 // its length; else 0. The same answer as the parser gives, in one look.
 inline size_t whole_rendition_length(const uint8_t* bytes, size_t count, size_t limit) {
-  if (count < 3 || bytes[0] != 0x1B || bytes[1] != '[') return 0;
+  if (count < 3 || bytes[0] != ESC || bytes[1] != '[') return 0;
   // The commonest, the resets, at a look.
   if (bytes[2] == 'm') return 3;
   if (count > 3 && bytes[2] == '0' && bytes[3] == 'm') return 4;

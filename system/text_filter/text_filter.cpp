@@ -4,8 +4,6 @@ namespace text_filter {
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t BEL = 0x07;
 constexpr uint8_t FF = 0x0C;
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t BACKSLASH = '\\';
