@@ -54,6 +54,8 @@ class Probe:
         self.orders = self.open_orders()
         self.results = open(self.result_pipe, "rb", buffering=0)
         self.expect("ready")
+        if self.starts == 1:  # the kind's, asked once: some screens cost a capture
+            self.screen_readable = self.terminal.screen() is not None
 
     def open_orders(self):
         deadline = time.monotonic() + START_SECONDS
@@ -303,7 +305,7 @@ def in_terminals_side_by_side(options):
 def try_case(probe, bramtok, case):
     """The case raw, then paged: the verdict, and what was seen."""
     terminal = probe.terminal
-    if case.hides_lines and terminal.screen() is None:
+    if case.hides_lines and not probe.screen_readable:
         return "SKIPPED", f"{terminal.name}'s screen cannot be read"
     if terminal.longest_string and case.string_length > terminal.longest_string:
         return "SKIPPED", f"{terminal.name} shows the rest of a string over {terminal.longest_string} bytes"
