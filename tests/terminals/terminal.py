@@ -21,6 +21,12 @@ import sys
 
 KEEPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "terminal_keeper.py")
 VERBS = ("keys", "screen", "title", "resize", "end", "tmux")
+SKIP = 77
+
+
+def keeper_socket(folder):
+    """Where the keeper of the terminal in `folder` listens."""
+    return os.path.join(folder, "keeper")
 
 
 def start(kind, folder, command):
@@ -47,7 +53,7 @@ def ask(folder, verb, arguments):
     """One request to the keeper; its answer shown."""
     try:
         with socket.socket(socket.AF_UNIX) as keeper:
-            keeper.connect(os.path.join(folder, "keeper"))
+            keeper.connect(keeper_socket(folder))
             with keeper.makefile("rwb") as stream:
                 stream.write((json.dumps({"verb": verb, "arguments": arguments}) + "\n").encode())
                 stream.flush()

@@ -11,13 +11,9 @@ import socket
 import sys
 
 import terminals
+from terminal import SKIP, keeper_socket
 
-SKIP = 77
 IDLE_SECONDS = 300
-
-
-def keeper_socket(folder):
-    return os.path.join(folder, "keeper")
 
 
 def answer(terminal, verb, arguments):
